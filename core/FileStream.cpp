@@ -1,0 +1,209 @@
+// File streams over the runtime library's FILE handles, with the registry of
+// the handles they opened.
+#include "core/FileStream.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Strings.h"
+
+namespace {
+
+// The handles the file streams opened, with how many streams share each; the
+// command-line tool converts on several threads, so the registry is locked.
+std::map<FILE*, uint8_t>& openFiles()
+{
+    static std::map<FILE*, uint8_t> registry;
+    return registry;
+}
+std::mutex& openFilesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void registerHandle(FILE* handle)
+{
+    std::lock_guard<std::mutex> guard(openFilesLock());
+    openFiles()[handle] = 1;
+}
+
+// Returns true when the last stream on the handle let go of it.
+bool releaseHandle(FILE* handle)
+{
+    std::lock_guard<std::mutex> guard(openFilesLock());
+    uint8_t& users = openFiles()[handle];
+    --users;
+    if (users != 0)
+        return false;
+    openFiles().erase(handle);
+    return true;
+}
+
+[[noreturn]] void throwOpenFailure(const char* path, unsigned access, unsigned kind)
+{
+    throw RsString("failed to open file %s for %s %s", 128, path, typeWords.at(kind).c_str(),
+                   modeWords.at(access).c_str());
+}
+
+} // namespace
+
+RsFileStream::RsFileStream(const char* path, unsigned access, unsigned kind) : file(nullptr)
+{
+    RsString mode("%c%c", 3, access == writing ? 'w' : 'r', kind == binary ? 'b' : '\0');
+    file = std::fopen(path ? path : "", mode.c_str());
+    if (!file)
+        throwOpenFailure(path ? path : "", access, kind);
+    registerHandle(file);
+}
+
+RsFileStream::~RsFileStream() { closeNow(); }
+
+int RsFileStream::closeNow()
+{
+    int result = 0;
+    if (file && releaseHandle(file))
+        result = std::fclose(file);
+    file = nullptr;
+    return result;
+}
+
+RsString baseNameOf(const char* path)
+{
+    const char* name = path ? path : "";
+    if (const char* slash = std::strrchr(name, '/'))
+        name = slash + 1;
+    const char* dot = std::strrchr(name, '.');
+    if (!dot)
+        return RsString(name);
+    if (dot == name)
+        return RsString();
+    RsString base;
+    unsigned n = static_cast<unsigned>(dot - name);
+    char* buffer = base.allocate(n);
+    std::memcpy(buffer, name, n);
+    buffer[n] = 0;
+    return base;
+}
+
+namespace {
+const char* openedPath(RsString& baseName, const RsString& path)
+{
+    baseName = baseNameOf(path.c_str());
+    return path.c_str();
+}
+} // namespace
+
+RsFileInStream::RsFileInStream(RsString& baseName, const RsString& path)
+    : RsFileStream(openedPath(baseName, path), reading, binary), fileSize(0)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        closeNow();
+        throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "reading");
+    }
+    // Positions and sizes are 32-bit throughout the formats read here.
+    if (info.st_size >= 0x80000000LL) {
+        closeNow();
+        throw RsString("file %s is too large: files of 2 GiB or more are not supported", 128, path.c_str());
+    }
+    fileSize = static_cast<unsigned>(info.st_size);
+}
+
+void RsFileInStream::seek(unsigned position)
+{
+    if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0)
+        throw RsString("seek failed");
+}
+
+void RsFileInStream::skip(unsigned count)
+{
+    if (std::fseek(file, static_cast<long>(count), SEEK_CUR) != 0)
+        throw RsString("seek failed");
+}
+
+void RsFileInStream::read(void* buffer, unsigned count)
+{
+    if (count == 0 || std::fread(buffer, count, 1, file) != 1)
+        throw RsString("failed reading %u Byte from file", 64, count);
+}
+
+unsigned RsFileInStream::tell()
+{
+    long position = std::ftell(file);
+    return position < 0 ? 0 : static_cast<unsigned>(position);
+}
+
+namespace {
+
+RsString outputPath(const RsString& baseName, const char* directory, const char* extension)
+{
+    RsString path;
+    size_t n = std::strlen(directory) + baseName.length() + std::strlen(extension) + 2;
+    char* buffer = path.allocate(static_cast<unsigned>(n));
+    std::snprintf(buffer, n + 1, "%s/%s.%s", directory, baseName.c_str(), extension);
+    return path;
+}
+
+// A unique temporary file in the target's directory, so the final rename
+// stays on one file system and is atomic.
+FILE* createTemporary(const RsString& target, RsString& temporaryPath)
+{
+    RsString pattern("%s.XXXXXX", 64, target.c_str());
+    int fd = mkstemp(const_cast<char*>(pattern.c_str()));
+    if (fd < 0)
+        return nullptr;
+    FILE* handle = fdopen(fd, "wb");
+    if (!handle) {
+        close(fd);
+        unlink(pattern.c_str());
+        return nullptr;
+    }
+    // mkstemp creates the file readable by its owner only; give the output the
+    // permissions an ordinary new file would get.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    temporaryPath = pattern;
+    return handle;
+}
+
+} // namespace
+
+RsFileOutStream::RsFileOutStream(const RsString& baseName, const char* directory, const char* extension)
+    : RsFileStream(static_cast<FILE*>(nullptr)), targetPath(outputPath(baseName, directory, extension))
+{
+    file = createTemporary(targetPath, temporaryPath);
+    if (!file)
+        throwOpenFailure(targetPath.c_str(), writing, binary);
+    registerHandle(file);
+}
+
+RsFileOutStream::~RsFileOutStream()
+{
+    if (!committed) {
+        closeNow();
+        if (!temporaryPath.empty())
+            unlink(temporaryPath.c_str());
+    }
+}
+
+void RsFileOutStream::write(const void* data, unsigned count)
+{
+    if (count == 0 || !file || std::fwrite(data, count, 1, file) != 1)
+        throw RsString("failed writing %u Byte to file", 64, count);
+}
+
+void RsFileOutStream::commit()
+{
+    bool flushed = file && std::fflush(file) == 0 && !std::ferror(file);
+    if (closeNow() != 0 || !flushed)
+        throw RsString("failed to write file %s", 128, targetPath.c_str());
+    if (std::rename(temporaryPath.c_str(), targetPath.c_str()) != 0)
+        throw RsString("failed to replace file %s", 128, targetPath.c_str());
+    committed = true;
+}

@@ -1,0 +1,68 @@
+// File-backed streams. An input records the base name of the file it opens;
+// an output is built from a directory, a base name and an extension, written
+// into a temporary file beside its target and only renamed over the target
+// when the caller commits, so a failed conversion never destroys a good file.
+#pragma once
+
+#include <cstdio>
+
+#include "core/RsStream.h"
+#include "core/RsString.h"
+
+class RsFileStream {
+public:
+    enum Access { reading = 0, writing = 1 };
+    enum Kind { text = 0, binary = 1 };
+
+    RsFileStream(const char* path, unsigned access, unsigned kind);
+    // Adopts an already open handle (standard output, standard error); such a
+    // handle is never closed by the stream.
+    explicit RsFileStream(FILE* adopted) : file(adopted) {}
+    RsFileStream(const RsFileStream&) = delete;
+    RsFileStream& operator=(const RsFileStream&) = delete;
+    virtual ~RsFileStream();
+
+protected:
+    // Closes the handle now (used on commit); the destructor then does nothing.
+    int closeNow();
+
+    FILE* file;
+};
+
+// The base name of a path: the file name after the last '/', without its last
+// extension. "C:/games/hud.nft" gives "hud", "a/b.c.tex" gives "b.c",
+// "dir/.chk" gives "" and "dir/readme" gives "readme".
+RsString baseNameOf(const char* path);
+
+class RsFileInStream : public RsFileStream, public RsInStream {
+public:
+    RsFileInStream(RsString& baseName, const RsString& path);
+
+    void seek(unsigned position) override;
+    void skip(unsigned count) override;
+    unsigned size() override { return fileSize; }
+    void read(void* buffer, unsigned count) override;
+    unsigned tell() override;
+
+private:
+    unsigned fileSize;
+};
+
+class RsFileOutStream : public RsFileStream, public RsOutStream {
+public:
+    // Creates "<directory>/<baseName>.<extension>" by way of a temporary file.
+    RsFileOutStream(const RsString& baseName, const char* directory, const char* extension);
+    // Removes the temporary file unless the output was committed.
+    ~RsFileOutStream() override;
+
+    void write(const void* data, unsigned count) override;
+    // Flushes, closes and renames the temporary file over the target.
+    void commit();
+
+    const char* path() const { return targetPath.c_str(); }
+
+private:
+    RsString targetPath;
+    RsString temporaryPath;
+    bool committed = false;
+};

@@ -1,0 +1,13 @@
+// Texture dictionaries of the Stories games (".chk"): memory images of a
+// RenderWare texture dictionary with 32-bit or palettised rasters.
+#pragma once
+
+#include "rw/TextureDictionary.h"
+
+class Tex : public RsTextureDictionary<StoriesTexture> {
+public:
+    // Opens the file, records its base name and reads every texture.
+    void load(const RsString& path);
+    // Reads a dictionary from a stream positioned at its start.
+    void load(RsInStream& file);
+};

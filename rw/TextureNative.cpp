@@ -1,0 +1,127 @@
+// Writing and reading the Direct3D 9 texture native chunk.
+#include "rw/TextureNative.h"
+
+namespace {
+
+constexpr uint32_t platformDirect3D9 = 9;
+constexpr uint32_t rasterHasMipmaps = 0x8000;
+constexpr uint32_t d3dA8R8G8B8 = 21;
+constexpr uint32_t d3dX8R8G8B8 = 22;
+constexpr uint8_t rasterTypeTexture = 4;
+
+} // namespace
+
+void RwTextureNativeSection::MapDictionary::fillLevels(RsInStream& in, const DataArray<unsigned int>& sizes)
+{
+    resize(sizes.count);
+    for (unsigned i = 0; i < sizes.count; ++i) {
+        data[i].resize(sizes.data[i]);
+        data[i].readContent(in);
+    }
+}
+
+uint32_t RwTextureNativeSection::rasterFormat() const
+{
+    uint32_t format;
+    if (dxtVersion == 0)
+        format = hasAlpha ? 0x0500 : 0x0600;
+    else
+        format = dxtVersion <= 1 ? 0x0200 : 0x0300;
+    if (levels.count > 1)
+        format += rasterHasMipmaps;
+    return format;
+}
+
+uint32_t RwTextureNativeSection::direct3DFormat() const
+{
+    if (dxtVersion == 0)
+        return hasAlpha ? d3dA8R8G8B8 : d3dX8R8G8B8;
+    return loadLE32(dxtFourCC(dxtVersion).value);
+}
+
+unsigned RwTextureNativeSection::structSize()
+{
+    unsigned total = textureNativeHeaderSize;
+    for (const TexRasterStream& level : levels)
+        total += level.serializedSize();
+    return total;
+}
+
+void RwTextureNativeSection::writeStruct(RsOutStream& out)
+{
+    uint8_t header[textureNativeHeaderSize] = {};
+    storeLE32(header + 0, platformDirect3D9);
+    storeLE32(header + 4, filterFlags);
+    // Name and mask form one 64-byte area; a long name runs into the mask.
+    std::snprintf(reinterpret_cast<char*>(header + 8), 64, "%s", name.c_str());
+    storeLE32(header + 72, rasterFormat());
+    if (dxtVersion == 0)
+        storeLE32(header + 76, direct3DFormat());
+    else
+        std::memcpy(header + 76, dxtFourCC(dxtVersion).value, 4);
+    storeLE16(header + 80, width);
+    storeLE16(header + 82, height);
+    header[84] = dxtVersion == 0 ? 32 : 16;
+    header[85] = static_cast<uint8_t>(levels.count);
+    header[86] = rasterTypeTexture;
+    header[87] = dxtVersion == 0 ? hasAlpha : (dxtVersion <= 1 ? 8 : 9);
+    out.write(header, textureNativeHeaderSize);
+    for (const TexRasterStream& level : levels)
+        level.writeTo(out);
+}
+
+void RwTextureNativeSection::readData(RsInStream& in, unsigned end)
+{
+    unsigned position = in.tell();
+    RwChunkHeader header = RwChunkHeader::read(in, end - position);
+    if (header.type != rwStructChunk || header.size < textureNativeHeaderSize)
+        throw RsString("malformed texture native at position %u: its struct holds no texture header", 80, position);
+    unsigned structEnd = in.tell() + header.size;
+
+    uint8_t fields[textureNativeHeaderSize];
+    in.read(fields, textureNativeHeaderSize);
+    if (loadLE32(fields) != platformDirect3D9)
+        throw RsString("texture native at position %u is for platform %u, not Direct3D 9", 80, position,
+                       loadLE32(fields));
+    filterFlags = loadLE32(fields + 4);
+    char nameArea[65];
+    std::memcpy(nameArea, fields + 8, 64);
+    nameArea[64] = 0;
+    name = nameArea;
+    FourCCHeader code;
+    std::memcpy(code.value, fields + 76, 4);
+    char digit = code.charAfterPrefix("DXT");
+    uint32_t d3d = loadLE32(fields + 76);
+    if (digit >= '1' && digit <= '5')
+        dxtVersion = static_cast<uint8_t>(digit - '0');
+    else if (d3d == d3dA8R8G8B8 || d3d == d3dX8R8G8B8)
+        dxtVersion = 0;
+    else
+        throw RsString("texture native at position %u has an unsupported Direct3D format %u", 80, position, d3d);
+    width = loadLE16(fields + 80);
+    height = loadLE16(fields + 82);
+    unsigned levelCount = fields[85];
+    hasAlpha = dxtVersion == 0 ? (d3d == d3dA8R8G8B8 ? 1 : 0) : (fields[87] & 1);
+
+    // Each level is at least its 4-byte size.
+    if (levelCount > (structEnd - in.tell()) / 4)
+        throw RsString("texture native at position %u declares %u levels that its struct cannot hold", 80, position,
+                       levelCount);
+    levels.resize(levelCount);
+    for (TexRasterStream& level : levels) {
+        unsigned n = in.readUInt32();
+        if (n > structEnd - in.tell())
+            throw RsString("texture native at position %u has a level of %u bytes, more than its struct holds", 96,
+                           position, n);
+        level.resize(n);
+        level.readContent(in);
+    }
+    in.moveTo(structEnd);
+
+    // The extension chunk that closes the texture native.
+    unsigned extensionPosition = in.tell();
+    RwChunkHeader extension = RwChunkHeader::read(in, end - extensionPosition);
+    if (extension.type != rwExtensionChunk)
+        throw RsString("malformed texture native: expected an extension chunk at position %u", 80, extensionPosition);
+    in.moveBy(extension.size);
+}

@@ -1,0 +1,111 @@
+// Textures in output form: DXT blocks, or 32-bit pixels in the byte order
+// blue, green, red, alpha, with the byte size of every mip level and one
+// memory stream holding all levels back to back.
+#pragma once
+
+#include "core/BufferStream.h"
+
+struct RsPixel {
+    uint8_t blue;
+    uint8_t green;
+    uint8_t red;
+    uint8_t alpha;
+};
+static_assert(sizeof(RsPixel) == 4, "a pixel is four bytes on disk and in memory");
+
+// The descriptive part shared by every texture and the texture native chunk.
+class RsTexture {
+public:
+    RsTexture() = default;
+    RsTexture(const RsTexture&) = default;
+    RsTexture& operator=(const RsTexture&) = default;
+
+    RsString name;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t dxtVersion = 0; // 0: 32-bit pixels; 1..5: DXT blocks of that version
+    uint8_t hasAlpha = 0;
+
+protected:
+    ~RsTexture() = default;
+};
+
+class PixelRaster;
+class IndexRaster;
+class NifInStream; // the Bully reader's stream (formats/bully)
+
+class TexRasterStream : public BufferStream {
+public:
+    explicit TexRasterStream(unsigned n = 0, const void* source = nullptr) : BufferStream(n, source) {}
+
+    // Replaces the contents with one 32-bit pixel per index, taken from the
+    // palette; the stream is left rewound.
+    void expandIndexed(const IndexRaster& indices, const PixelRaster& palette);
+};
+
+class RasterTexture : public RsTexture {
+public:
+    RasterTexture() = default;
+    RasterTexture(const RasterTexture&) = default;
+    RasterTexture& operator=(const RasterTexture&) = default;
+
+    // Where level 0 begins in `raster`.
+    virtual unsigned dataOffset() const { return 0; }
+
+    DataArray<unsigned int> mipSizes;
+    TexRasterStream raster;
+
+protected:
+    ~RasterTexture() = default;
+};
+
+class NifTexture : public RasterTexture {
+public:
+    struct NiMipmap {
+        uint32_t width;
+        uint32_t height;
+        uint32_t offset;
+    };
+    static_assert(sizeof(NiMipmap) == 12, "a NIF mip table entry is 12 bytes");
+
+    // Fills the texture from the NiPixelData block `block` (the Bully reader).
+    void readPixelData(NifInStream& in, unsigned block, const RsString& name);
+};
+
+// Manhunt 2 pixel blocks open with a 128-byte DDS header.
+class Mh2Texture : public RasterTexture {
+public:
+    unsigned dataOffset() const override { return 128; }
+};
+
+class StoriesTexture : public RasterTexture {
+};
+
+// True-colour pixels, read from red-first source order into RsPixel order.
+class PixelRaster : public DataContainer<RsPixel> {
+public:
+    explicit PixelRaster(unsigned n = 0) : DataContainer<RsPixel>(n) {}
+
+    void readContent(RsInStream& in) override;
+    // Reorders the pixels from the interleaved storage order of swizzled
+    // rasters into rows. Width and height must be powers of two.
+    void unswizzle32(uint16_t width, uint16_t height);
+
+    // Stories rasters store alpha at half scale (0..128).
+    uint8_t scaleAlpha = 0;
+};
+
+// Palette indices, one per element after reading.
+class IndexRaster : public DataContainer<unsigned char> {
+public:
+    explicit IndexRaster(unsigned n = 0) : DataContainer<unsigned char>(n) {}
+
+    void readContent(RsInStream& in) override;
+    unsigned paletteSize() const { return packed4 ? 16 : 256; }
+
+    uint8_t packed4 = 0;  // two 4-bit indices per stored byte, low nibble first
+    uint8_t swizzled = 0; // stored 8-bit indices have bits 3 and 4 exchanged
+};
+
+// The interleaved-to-row masks of unswizzle32, exposed for tests and writers.
+void swizzleMasks(uint16_t width, uint16_t height, uint32_t& xMask, uint32_t& yMask);

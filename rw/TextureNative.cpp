@@ -72,8 +72,10 @@ void RwTextureNativeSection::writeStruct(RsOutStream& out)
 
 void RwTextureNativeSection::readData(RsInStream& in, unsigned end)
 {
-    unsigned position = in.tell();
-    RwChunkHeader header = RwChunkHeader::read(in, end - position);
+    // Messages name the texture native chunk, whose header lies just before.
+    unsigned start = in.tell();
+    unsigned position = start >= 12 ? start - 12 : 0;
+    RwChunkHeader header = RwChunkHeader::read(in, end - start);
     if (header.type != rwStructChunk || header.size < textureNativeHeaderSize)
         throw RsString("malformed texture native at position %u: its struct holds no texture header", 80, position);
     unsigned structEnd = in.tell() + header.size;

@@ -1,0 +1,102 @@
+// File streams: base names, open failures, short reads and the atomic output.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/FileStream.h"
+#include "core/TextWriter.h"
+#include "tests/support/Files.h"
+
+using namespace korvel_test;
+
+namespace {
+
+std::string failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const RsString& failure) {
+        return failure.c_str();
+    }
+    return "<no failure>";
+}
+
+} // namespace
+
+TEST(FileStream, BaseNames)
+{
+    const char* cases[][2] = {
+        {"C:/games/tex/hud.nft", "hud"}, {"a/b.c.tex", "b.c"}, {"dir/.chk", ""},
+        {"dir/readme", "readme"},        {"plain.tex", "plain"}, {"x.y/z", "z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        EXPECT_STREQ(baseNameOf(c[0]).c_str(), c[1]);
+    }
+}
+
+TEST(FileStream, ReadingFailures)
+{
+    TempDir dir;
+    std::string missing = dir.file("missing.tex");
+    RsString baseName;
+    EXPECT_EQ(failureOf([&] { RsFileInStream in(baseName, RsString(missing.c_str())); }),
+              "failed to open file " + missing + " for binary reading");
+    // The base name is derived even when the open fails.
+    EXPECT_STREQ(baseName.c_str(), "missing");
+
+    writeFile(dir.file("short.tex"), Bytes{1, 2, 3});
+    RsFileInStream in(baseName, RsString(dir.file("short.tex").c_str()));
+    EXPECT_EQ(in.size(), 3u);
+    char buffer[4];
+    EXPECT_EQ(failureOf([&] { in.read(buffer, 4); }), "failed reading 4 Byte from file");
+    in.seek(0);
+    EXPECT_EQ(failureOf([&] { in.read(buffer, 0); }), "failed reading 0 Byte from file");
+    in.seek(1);
+    in.read(buffer, 2);
+    EXPECT_EQ(in.tell(), 3u);
+}
+
+TEST(FileStream, OutputAppearsOnlyOnCommit)
+{
+    TempDir dir;
+    std::string target = dir.file("hud.txd");
+    writeFile(target, Bytes{'o', 'l', 'd'});
+    {
+        RsFileOutStream out(RsString("hud"), dir.path().c_str(), "txd");
+        EXPECT_STREQ(out.path(), target.c_str());
+        out.write("new", 3);
+        EXPECT_EQ(failureOf([&] { out.write("", 0); }), "failed writing 0 Byte to file");
+        // Not committed: the old file stays and the temporary goes.
+    }
+    EXPECT_EQ(readFile(target), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"hud.txd"});
+    {
+        RsFileOutStream out(RsString("hud"), dir.path().c_str(), "txd");
+        out.write("new", 3);
+        out.commit();
+    }
+    EXPECT_EQ(readFile(target), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"hud.txd"});
+}
+
+TEST(FileStream, OutputIntoMissingDirectoryFails)
+{
+    TempDir dir;
+    std::string missing = dir.file("nowhere");
+    EXPECT_EQ(failureOf([&] { RsFileOutStream out(RsString("a"), missing.c_str(), "txd"); }),
+              "failed to open file " + missing + "/a.txd for binary writing");
+}
+
+TEST(TextWriter, PrintsFormattedText)
+{
+    TempDir dir;
+    std::string path = dir.file("out.txt");
+    {
+        TextFileWriter writer(path.c_str(), RsFileStream::writing, RsFileStream::text);
+        writer.printf("found %u %s files", 3u, "*.nft");
+    }
+    Bytes text = readFile(path);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "found 3 *.nft files");
+}

@@ -1,5 +1,8 @@
-// Bully dictionary reading (placeholder until the reader lands).
+// Bully texture files: every NiSourceTexture block names one texture and
+// points at the NiPixelData block that holds its image.
 #include "formats/bully/Nft.h"
+
+#include "formats/bully/NifInStream.h"
 
 void Nft::load(const RsString& path, bool allTextures)
 {
@@ -7,9 +10,42 @@ void Nft::load(const RsString& path, bool allTextures)
     load(file, allTextures);
 }
 
-void Nft::load(RsInStream&, bool)
+void Nft::load(RsInStream& file, bool allTextures)
 {
-    throw RsString("Bully nft files can not be converted yet");
+    NifInStream stream(file);
+
+    unsigned sources = 0;
+    for (unsigned b = 0; b < stream.blockCount(); ++b)
+        if (stream.blockType(b) == niSourceTextureBlock)
+            ++sources;
+
+    // The textures to keep, in block order: their pixel data block and name.
+    DataArray<unsigned int> pixelBlocks(sources);
+    ObjArray<RsString> names(sources);
+    unsigned kept = 0;
+    for (unsigned b = 0; b < stream.blockCount(); ++b) {
+        if (stream.blockType(b) != niSourceTextureBlock)
+            continue;
+        stream.selectBlock(b);
+        stream.moveTo(4); // past the object name
+        unsigned extraData = stream.readUInt32();
+        // The extra data references, the controller reference and the
+        // use-external byte.
+        uint64_t skipped = uint64_t(extraData) * 4 + 5;
+        requireAvailable(stream, skipped);
+        stream.moveBy(static_cast<unsigned>(skipped));
+        RsString textureName = stream.textureName(stream.readUInt32());
+        if (allTextures || isDiffuse(textureName)) {
+            pixelBlocks.data[kept] = stream.readUInt32();
+            names.data[kept] = textureName;
+            ++kept;
+        }
+    }
+
+    release();
+    allocate(kept, nullptr);
+    for (unsigned i = 0; i < kept; ++i)
+        data[i].readPixelData(stream, pixelBlocks.data[i], names.data[i]);
 }
 
 bool isDiffuse(const RsString& name)

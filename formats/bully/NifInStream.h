@@ -1,0 +1,73 @@
+// The input stream over a Bully texture file: a Gamebryo NIF file of version
+// 20.3.0.9 in either byte order. It checks the header, reads the header's
+// tables, keeps the texture blocks in memory and then reads one selected block
+// at a time in the file's byte order.
+#pragma once
+
+#include "core/BufferStream.h"
+#include "core/Strings.h"
+
+// The block types the Bully reader uses; a block's type id is its type's
+// position in this list plus one, 0 for every other type.
+class NiTypeMap : private ObjContainer<SizedString> {
+public:
+    NiTypeMap(const char* first, const char* second, const char* third);
+
+    // 1 + the position of `typeName` in the map, or 0.
+    unsigned short typeId(const SizedString& typeName) const;
+};
+
+// Block type ids of the map below.
+enum : unsigned short { niUnusedBlock = 0, niSourceTextureBlock = 1, niPixelDataBlock = 2, niPaletteBlock = 3 };
+
+extern const SizedString nifHeaderLine; // "Gamebryo File Format, Version 20.3.0.9"
+extern const NiTypeMap niTypeMap;       // NiSourceTexture, NiPixelData, NiPalette
+
+class NifInStream : public EndianInStream {
+public:
+    // Reads arrays of N-byte values of a big-endian file: every N-byte group
+    // of the inner stream's bytes comes out reversed.
+    template <unsigned N>
+    class BigEndianInStream : public EndianInStream {
+    public:
+        void read(void* destination, unsigned n) override;
+    };
+
+    // Checks the header and loads the blocks; afterwards block 0 is selected
+    // and `file`, which stays the caller's, is no longer read.
+    explicit NifInStream(RsInStream& file);
+    NifInStream(const NifInStream&) = delete;
+    NifInStream& operator=(const NifInStream&) = delete;
+    virtual ~NifInStream() = default;
+
+    // A 32-bit value in the file's byte order.
+    unsigned readUInt32() override;
+
+    // Makes block `index` the source of every further read. The block keeps
+    // its read position between selections.
+    void selectBlock(unsigned index);
+    // The texture name for the string table entry `index`: the file name
+    // without its directories and its last extension.
+    RsString textureName(unsigned index) const;
+
+    unsigned blockCount() const { return blockTypes.count; }
+    // The type id of a block (niUnusedBlock for a block that was skipped).
+    unsigned short blockType(unsigned index) const { return blockTypes.at(index); }
+
+    uint8_t littleEndian = 1;
+    BigEndianInStream<2> swap16;
+    BigEndianInStream<4> swap32;
+    ContainerList<SizedString> strings;
+    DataArray<unsigned short> blockTypes;
+
+private:
+    void checkHeader(RsInStream& file);
+    void loadBlocks(RsInStream& file);
+    void setSource(RsInStream* source);
+
+    // One memory stream per block, index = block index; only kept blocks
+    // hold bytes.
+    ObjArray<BufferStream> blocks;
+    // The source of a file without blocks: every read fails cleanly.
+    BufferStream noBlock;
+};

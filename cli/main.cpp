@@ -1,127 +1,114 @@
 // korvel-convert: converts game texture files into TXD files from the command
-// line, printing the same log lines as the window.
-#include <algorithm>
+// line, printing the same log lines as the window, and shows what TXD files
+// hold (info) or what their textures look like (preview).
+#include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "app/converters/Converter.h"
-#include "core/RsString.h"
+#include <CLI/CLI.hpp>
 
-namespace fs = std::filesystem;
+#include "cli/Commands.h"
 
 namespace {
 
-const char* usageText =
-    "usage: korvel-convert --format nft|tex|chk [--diffuse-only] PATH...\n"
-    "\n"
-    "Converts Bully .nft, Manhunt 2 .tex or Stories .chk files into TXD files.\n"
-    "Each PATH is a file, or a directory standing for its files of the format's\n"
-    "extension (not recursive). Each TXD is written next to its input.\n"
-    "\n"
-    "  --format nft|tex|chk  input format\n"
-    "  --diffuse-only        Bully: keep only diffuse textures\n"
-    "  --help                show this help\n";
+const char* const subcommandNames[] = {"convert", "info", "preview"};
 
-int usageError(const char* message)
+// `convert` is the default: without a subcommand name the arguments are
+// convert's, as in "korvel-convert --format tex folder".
+bool namesSubcommandOrTopLevelFlag(const char* argument)
 {
-    std::fprintf(stderr, "korvel-convert: %s\n\n%s", message, usageText);
-    return 2;
-}
-
-// The files of one directory with the format's extension, as the window's
-// scan finds them: plain files only, hidden files left out, not recursive.
-std::vector<std::string> scanDirectory(const fs::path& directory, const std::string& extension)
-{
-    std::vector<std::string> files;
-    std::error_code error;
-    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-        const fs::path& file = it->path();
-        std::string name = file.filename().string();
-        if (name.empty() || name[0] == '.')
-            continue;
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError))
-            continue;
-        if (file.extension().string() == extension)
-            files.push_back(file.string());
+    for (const char* name : subcommandNames) {
+        if (std::strcmp(argument, name) == 0)
+            return true;
     }
-    std::sort(files.begin(), files.end());
-    return files;
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+           std::strcmp(argument, "--version") == 0;
 }
 
-std::string directoryOf(const std::string& path)
+unsigned defaultJobs()
 {
-    fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const char* formatName = nullptr;
-    bool diffuseOnly = false;
-    std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-            std::fputs(usageText, stdout);
-            return 0;
-        } else if (std::strcmp(argument, "--format") == 0) {
-            if (++i == argc)
-                return usageError("--format needs a value");
-            formatName = argv[i];
-        } else if (std::strncmp(argument, "--format=", 9) == 0) {
-            formatName = argument + 9;
-        } else if (std::strcmp(argument, "--diffuse-only") == 0) {
-            diffuseOnly = true;
-        } else if (argument[0] == '-' && argument[1] != 0) {
-            return usageError((std::string("unknown option ") + argument).c_str());
-        } else {
-            paths.push_back(argument);
-        }
-    }
-    if (!formatName)
-        return usageError("--format is required");
-    InputFormat format;
-    if (std::strcmp(formatName, "nft") == 0)
-        format = InputFormat::bully;
-    else if (std::strcmp(formatName, "tex") == 0)
-        format = InputFormat::manhunt2;
-    else if (std::strcmp(formatName, "chk") == 0)
-        format = InputFormat::stories;
-    else
-        return usageError("--format must be nft, tex or chk");
-    if (paths.empty())
-        return usageError("no PATH given");
+    // Paths pass through the converters' wide strings in the user's encoding.
+    std::setlocale(LC_CTYPE, "");
 
-    std::string extension = fileSpecOf(format) + 1; // "*.nft" -> ".nft"
-    bool anyFailed = false;
-    auto convertOne = [&](const std::string& file) {
-        std::printf("converting file: %s", file.c_str());
-        try {
-            makeConverter(format, wxString(directoryOf(file).c_str(), wxConvLibc), diffuseOnly)->convert(file.c_str());
-            std::printf(" [done]\n");
-        } catch (const RsString& failure) {
-            std::printf(" [failed]\n%s\n", failure.c_str());
-            anyFailed = true;
-        } catch (...) {
-            std::printf(" [failed]\nunexpected error\n");
-            anyFailed = true;
-        }
-        std::fflush(stdout);
-    };
-    for (const std::string& path : paths) {
-        std::error_code error;
-        if (fs::is_directory(path, error)) {
-            for (const std::string& file : scanDirectory(path, extension))
-                convertOne(file);
-        } else {
-            convertOne(path);
-        }
+    CLI::App app("Converts Bully .nft, Manhunt 2 .tex and Stories .chk texture files into RenderWare TXD "
+                 "files, and shows what TXD files hold.\n"
+                 "Without a subcommand the arguments are those of convert.",
+                 "korvel-convert");
+    app.set_version_flag("--version", "korvel-convert " KORVEL_VERSION);
+    app.require_subcommand(1);
+    app.footer("Run korvel-convert SUBCOMMAND --help for the options of each subcommand.\n"
+               "Exit status: 0 all files succeeded, 1 any file failed, 2 usage error.");
+
+    ConvertOptions convert;
+    convert.jobs = defaultJobs();
+    CLI::App* convertCommand = app.add_subcommand("convert", "Convert texture files into TXD files (the default)");
+    convertCommand->add_option("--format", convert.format,
+                               "Input format for every file: nft (Bully), tex (Manhunt 2) or chk (Stories); "
+                               "by default each file's format is detected from its first bytes, and folders "
+                               "give their .nft, .tex and .chk files")
+        ->check(CLI::IsMember({"nft", "tex", "chk"}));
+    convertCommand->add_flag("-r,--recursive", convert.recursive, "Scan folders with their sub-folders");
+    convertCommand->add_option("-o,--output", convert.outputDirectory,
+                               "Write the TXD files into DIR, mirroring sub-folders of a recursive scan "
+                               "(default: next to each input)")
+        ->type_name("DIR");
+    convertCommand->add_option("-j,--jobs", convert.jobs, "Files converted at once (default: the number of cores)")
+        ->check(CLI::Range(1u, 1024u))
+        ->type_name("N");
+    convertCommand->add_flag("--diffuse-only", convert.diffuseOnly, "Bully: keep only diffuse textures");
+    convertCommand->add_flag("-q,--quiet", convert.quiet, "Print only failures, no progress bar");
+    convertCommand->add_option("PATH", convert.paths, "Files, and folders standing for their files")
+        ->required()
+        ->type_name("");
+    convertCommand->footer("Prints \"converting file: PATH [done]\" for each file, or \"[failed]\" and the reason on "
+                           "the next line, in input order.");
+
+    InfoOptions info;
+    CLI::App* infoCommand = app.add_subcommand("info", "List the textures of TXD files");
+    infoCommand->add_flag("--json", info.json, "Print a JSON array, one object per file");
+    infoCommand->add_option("FILE", info.files, "TXD files")->required()->type_name("");
+
+    PreviewOptions preview;
+    CLI::App* previewCommand = app.add_subcommand(
+        "preview", "Write level 0 of every texture as a PNG named after the texture");
+    previewCommand->add_option("-o,--output", preview.outputDirectory, "Folder for the PNG files (created if needed)")
+        ->required()
+        ->type_name("DIR");
+    previewCommand->add_flag("-q,--quiet", preview.quiet, "Print only failures");
+    previewCommand->add_option("FILE", preview.files, "TXD files, or .nft, .tex or .chk files")
+        ->required()
+        ->type_name("");
+
+    if (argc < 2) {
+        std::fputs(app.help().c_str(), stderr);
+        return 2;
     }
-    return anyFailed ? 1 : 0;
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (!namesSubcommandOrTopLevelFlag(argv[1]))
+        arguments.insert(arguments.begin(), "convert");
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        int status = app.exit(error);
+        return status == 0 ? 0 : 2;
+    }
+
+    if (convertCommand->parsed())
+        return runConvert(convert);
+    if (infoCommand->parsed())
+        return runInfo(info);
+    return runPreview(preview);
 }

@@ -1,0 +1,32 @@
+// The three subcommands of korvel-convert, each taking its parsed options and
+// returning the process exit status: 0 when every file succeeded, 1 when any
+// failed (usage errors, status 2, are caught while parsing).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ConvertOptions {
+    std::string format; // "nft", "tex", "chk", or empty to detect each file's format
+    bool recursive = false;
+    std::string outputDirectory; // empty: each TXD goes next to its input
+    unsigned jobs = 1;
+    bool diffuseOnly = false;
+    bool quiet = false;
+    std::vector<std::string> paths;
+};
+
+struct InfoOptions {
+    bool json = false;
+    std::vector<std::string> files;
+};
+
+struct PreviewOptions {
+    std::string outputDirectory;
+    bool quiet = false;
+    std::vector<std::string> files;
+};
+
+int runConvert(const ConvertOptions& options);
+int runInfo(const InfoOptions& options);
+int runPreview(const PreviewOptions& options);

@@ -1,0 +1,169 @@
+// convert: the window's batch from the command line, with format detection,
+// recursive scans, an output folder and parallel conversion.
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/converters/Converter.h"
+#include "cli/Commands.h"
+#include "cli/InputScan.h"
+#include "cli/OrderedRunner.h"
+#include "cli/Progress.h"
+#include "core/FileStream.h"
+#include "formats/Detect.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ConvertJob {
+    std::string path;
+    std::string outputDirectory;
+    // Set when an earlier input already writes the same TXD file: converting
+    // both would leave whichever finished last, different from run to run.
+    std::string clashesWith;
+};
+
+struct ConvertResult {
+    bool failed = false;
+    std::string message;
+};
+
+std::string directoryOf(const std::string& path)
+{
+    fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// The format a file's first bytes name, as the converters know it.
+InputFormat detectedInputFormat(const std::string& path)
+{
+    DetectedFormat format = detectFileFormat(RsString(path.c_str()));
+    switch (format) {
+    case DetectedFormat::bully:
+        return InputFormat::bully;
+    case DetectedFormat::manhunt2:
+        return InputFormat::manhunt2;
+    case DetectedFormat::stories:
+        return InputFormat::stories;
+    case DetectedFormat::txd:
+        throw RsString("%s is a TXD file already", 128, path.c_str());
+    case DetectedFormat::unknown:
+        break;
+    }
+    throw RsString("%s is not a Manhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them",
+                   160, path.c_str());
+}
+
+void makeDirectory(const std::string& directory)
+{
+    std::error_code error;
+    fs::create_directories(directory, error);
+    // Another thread may have created it meanwhile; only its absence counts.
+    if (!fs::is_directory(directory, error))
+        throw RsString("failed to create directory %s", 128, directory.c_str());
+}
+
+ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, const InputFormat* forced)
+{
+    ConvertResult result;
+    try {
+        if (!job.clashesWith.empty())
+            throw RsString("not converted: its TXD file would replace the one written for %s", 128,
+                           job.clashesWith.c_str());
+        InputFormat format = forced ? *forced : detectedInputFormat(job.path);
+        if (!options.outputDirectory.empty())
+            makeDirectory(job.outputDirectory);
+        makeConverter(format, wxString(job.outputDirectory.c_str(), wxConvLibc), options.diffuseOnly)
+            ->convert(job.path.c_str());
+    } catch (const RsString& failure) {
+        result.failed = true;
+        result.message = failure.c_str();
+    } catch (...) {
+        result.failed = true;
+        result.message = "unexpected error";
+    }
+    return result;
+}
+
+// Where the TXD of `path` lands, spelled so that two spellings of one file
+// compare equal.
+std::string outputKey(const std::string& outputDirectory, const std::string& path)
+{
+    RsString normalised(path.c_str());
+    normalised.replace('\\', '/');
+    std::error_code error;
+    fs::path target = fs::absolute(fs::path(outputDirectory) / (std::string(baseNameOf(normalised.c_str()).c_str()) + ".txd"), error);
+    return target.lexically_normal().string();
+}
+
+std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const ConvertOptions& options)
+{
+    std::vector<ConvertJob> jobs;
+    jobs.reserve(files.size());
+    std::set<std::string> inputs;
+    std::map<std::string, size_t> outputs; // output key -> job that writes it
+    for (const InputFile& file : files) {
+        std::error_code error;
+        // The same file named twice (a folder and a file in it) converts once.
+        if (!inputs.insert(fs::absolute(file.path, error).lexically_normal().string()).second)
+            continue;
+        ConvertJob job;
+        job.path = file.path;
+        if (options.outputDirectory.empty())
+            job.outputDirectory = directoryOf(file.path);
+        else
+            job.outputDirectory = (fs::path(options.outputDirectory) / file.subdirectory).string();
+        auto placed = outputs.emplace(outputKey(job.outputDirectory, job.path), jobs.size());
+        if (!placed.second)
+            job.clashesWith = jobs[placed.first->second].path;
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+} // namespace
+
+int runConvert(const ConvertOptions& options)
+{
+    InputFormat forcedFormat = InputFormat::bully;
+    bool forced = !options.format.empty();
+    std::vector<std::string> extensions;
+    if (forced) {
+        forcedFormat = options.format == "nft" ? InputFormat::bully
+                       : options.format == "tex" ? InputFormat::manhunt2
+                                                 : InputFormat::stories;
+        extensions.push_back(fileSpecOf(forcedFormat) + 1); // "*.tex" -> ".tex"
+    } else {
+        for (InputFormat format : {InputFormat::bully, InputFormat::manhunt2, InputFormat::stories})
+            extensions.push_back(fileSpecOf(format) + 1);
+    }
+
+    InputScan scan = scanInputs(options.paths, extensions, options.recursive);
+    if (!options.quiet) {
+        for (const std::string& directory : scan.emptyDirectories)
+            std::fprintf(stderr, "korvel-convert: no %s files in %s\n",
+                         forced ? fileSpecOf(forcedFormat) : "*.nft, *.tex or *.chk", directory.c_str());
+    }
+    std::vector<ConvertJob> jobs = planJobs(scan.files, options);
+    scan.files.clear();
+    scan.files.shrink_to_fit();
+
+    ProgressBar progress(jobs.size(), !options.quiet);
+    bool anyFailed = false;
+    runInOrder<ConvertResult>(
+        jobs.size(), options.jobs,
+        [&](size_t i) { return convertOne(jobs[i], options, forced ? &forcedFormat : nullptr); },
+        [&](size_t i, const ConvertResult& result) {
+            anyFailed = anyFailed || result.failed;
+            if (!result.failed && !options.quiet) {
+                progress.print("converting file: " + jobs[i].path + " [done]\n", stdout);
+            } else if (result.failed) {
+                progress.print("converting file: " + jobs[i].path + " [failed]\n" + result.message + "\n", stdout);
+            }
+            progress.advance();
+        });
+    return anyFailed ? 1 : 0;
+}

@@ -1,0 +1,93 @@
+// Folder scans for batches.
+#include "cli/InputScan.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isHidden(const fs::path& path)
+{
+    std::string name = path.filename().string();
+    return name.empty() || name[0] == '.';
+}
+
+bool hasExtension(const fs::path& path, const std::vector<std::string>& extensions)
+{
+    std::string extension = path.extension().string();
+    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
+bool isRegularFile(const fs::directory_entry& entry)
+{
+    std::error_code error;
+    return entry.is_regular_file(error);
+}
+
+void scanFlat(const fs::path& root, const std::vector<std::string>& extensions, std::vector<InputFile>& found)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        if (!isHidden(it->path()) && isRegularFile(*it) && hasExtension(it->path(), extensions))
+            found.push_back({it->path().string(), std::string()});
+    }
+}
+
+// The last `depth` folder names of `folder`: the part of an entry's folder
+// below the scanned root, whatever spelling the root was given in.
+std::string lastFolders(const fs::path& folder, int depth)
+{
+    std::vector<fs::path> names(folder.begin(), folder.end());
+    fs::path tail;
+    size_t first = names.size() > static_cast<size_t>(depth) ? names.size() - static_cast<size_t>(depth) : 0;
+    for (size_t i = first; i < names.size(); ++i)
+        tail /= names[i];
+    return tail.generic_string();
+}
+
+// Symbolic links to folders are not followed, so a link cycle can't make the
+// scan endless.
+void scanRecursive(const fs::path& root, const std::vector<std::string>& extensions, std::vector<InputFile>& found)
+{
+    std::error_code error;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        if (isHidden(path)) {
+            std::error_code typeError;
+            if (it->is_directory(typeError))
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (isRegularFile(*it) && hasExtension(path, extensions)) {
+            found.push_back({path.string(), lastFolders(path.parent_path(), it.depth())});
+        }
+    }
+}
+
+} // namespace
+
+InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<std::string>& extensions, bool recursive)
+{
+    InputScan scan;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (!fs::is_directory(path, error)) {
+            scan.files.push_back({path, std::string()});
+            continue;
+        }
+        std::vector<InputFile> found;
+        if (recursive)
+            scanRecursive(path, extensions, found);
+        else
+            scanFlat(path, extensions, found);
+        if (found.empty())
+            scan.emptyDirectories.push_back(path);
+        std::sort(found.begin(), found.end(),
+                  [](const InputFile& a, const InputFile& b) { return a.path < b.path; });
+        scan.files.insert(scan.files.end(), found.begin(), found.end());
+    }
+    return scan;
+}

@@ -1,0 +1,28 @@
+// Expanding the PATH arguments of a batch into the list of input files, the
+// way the window scans a folder: plain files with one of the wanted
+// extensions, hidden files (and, when recursive, hidden folders) left out,
+// sorted so that every run sees the same order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct InputFile {
+    std::string path;
+    // The folder of the file relative to the scanned folder it was found in
+    // ("" for files named directly and for files at a scan's top level);
+    // mirrored under the output folder.
+    std::string subdirectory;
+};
+
+struct InputScan {
+    std::vector<InputFile> files;
+    // Folders named on the command line in which nothing matched.
+    std::vector<std::string> emptyDirectories;
+};
+
+// Every PATH that is a folder stands for its files with one of `extensions`
+// (".tex" etc., compared exactly), recursively when asked; any other PATH is
+// taken as a file whatever its name, so that a missing file fails when it is
+// converted, with the reader's message.
+InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<std::string>& extensions, bool recursive);

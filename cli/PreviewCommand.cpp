@@ -1,0 +1,150 @@
+// preview: level 0 of every texture of a TXD file, or of a game file about to
+// be converted, written as PNG files so the user can look at them.
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "cli/Commands.h"
+#include "cli/PngFile.h"
+#include "cli/TextureImage.h"
+#include "formats/Detect.h"
+#include "formats/bully/Nft.h"
+#include "formats/manhunt2/Tcdt.h"
+#include "formats/stories/Tex.h"
+#include "rw/TextureDictionary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using LevelSink = std::function<void(const RsTexture&, const uint8_t*, unsigned)>;
+
+// Level 0 of every texture of a game file's dictionary: the first mip size's
+// bytes of its raster, from where its pixel data begin.
+template <class Dictionary>
+void eachLevel0(Dictionary& dictionary, const LevelSink& sink)
+{
+    for (auto& texture : dictionary) {
+        if (texture.mipSizes.count == 0)
+            throw RsString("texture %s has no mip levels", 64, texture.name.c_str());
+        uint64_t end = uint64_t(texture.dataOffset()) + texture.mipSizes.data[0];
+        if (end > texture.raster.count)
+            throw RsString("texture %s: its first level lies outside its pixel data", 64, texture.name.c_str());
+        sink(texture, texture.raster.bytes() + texture.dataOffset(), texture.mipSizes.data[0]);
+    }
+}
+
+void eachTxdLevel0(const RsString& path, const LevelSink& sink)
+{
+    RsString baseName;
+    RwTextureDictionarySection dictionary;
+    {
+        RsFileInStream file(baseName, path);
+        readTxd(file, dictionary);
+    }
+    for (RwTextureNativeSection& native : dictionary) {
+        if (native.levels.count == 0)
+            throw RsString("texture %s has no mip levels", 64, native.name.c_str());
+        const TexRasterStream& level = native.levels.data[0];
+        sink(native, level.bytes(), level.count);
+    }
+}
+
+// Reads the file whatever its format and hands every texture's level 0 on.
+void eachLevel0OfFile(const std::string& path, const LevelSink& sink)
+{
+    RsString filePath(path.c_str());
+    switch (detectFileFormat(filePath)) {
+    case DetectedFormat::txd:
+        eachTxdLevel0(filePath, sink);
+        return;
+    case DetectedFormat::manhunt2: {
+        Tcdt tcdt;
+        tcdt.load(filePath);
+        eachLevel0(tcdt, sink);
+        return;
+    }
+    case DetectedFormat::bully: {
+        Nft nft;
+        nft.load(filePath, true);
+        eachLevel0(nft, sink);
+        return;
+    }
+    case DetectedFormat::stories: {
+        Tex tex;
+        tex.load(filePath);
+        eachLevel0(tex, sink);
+        return;
+    }
+    case DetectedFormat::unknown:
+        break;
+    }
+    throw RsString("%s is not a TXD, Manhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them",
+                   160, path.c_str());
+}
+
+// A file name for a texture: its name with the characters a file name can't
+// hold replaced, and a number appended when an earlier texture of this run
+// took the name already.
+std::string pngNameFor(const RsString& textureName, std::set<std::string>& taken)
+{
+    std::string stem = textureName.c_str();
+    for (char& c : stem) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\')
+            c = '_';
+    }
+    if (stem.empty() || stem == "." || stem == "..")
+        stem = "texture" + stem;
+    std::string name = stem + ".png";
+    for (unsigned n = 2; !taken.insert(name).second; ++n)
+        name = stem + "-" + std::to_string(n) + ".png";
+    return name;
+}
+
+} // namespace
+
+int runPreview(const PreviewOptions& options)
+{
+    std::error_code error;
+    fs::create_directories(options.outputDirectory, error);
+    if (!fs::is_directory(options.outputDirectory, error)) {
+        std::fprintf(stderr, "korvel-convert: failed to create directory %s\n", options.outputDirectory.c_str());
+        return 1;
+    }
+
+    std::set<std::string> taken;
+    bool anyFailed = false;
+    for (const std::string& path : options.files) {
+        std::string written;
+        std::string failures;
+        auto writeOne = [&](const RsTexture& texture, const uint8_t* data, unsigned size) {
+            try {
+                RgbaImage image = decodeLevel0(texture, data, size);
+                std::string target = (fs::path(options.outputDirectory) / pngNameFor(texture.name, taken)).string();
+                writePng(target, image);
+                written += "  " + target + "\n";
+            } catch (const RsString& failure) {
+                // One bad texture does not keep the others from being shown.
+                failures += std::string(failure.c_str()) + "\n";
+            }
+        };
+        try {
+            eachLevel0OfFile(path, writeOne);
+        } catch (const RsString& failure) {
+            failures += std::string(failure.c_str()) + "\n";
+        } catch (...) {
+            failures += "unexpected error\n";
+        }
+        bool failed = !failures.empty();
+        anyFailed = anyFailed || failed;
+        if (failed || !options.quiet) {
+            std::string log = "previewing file: " + path + (failed ? " [failed]\n" : " [done]\n") + written + failures;
+            std::fwrite(log.data(), 1, log.size(), stdout);
+            std::fflush(stdout);
+        }
+    }
+    return anyFailed ? 1 : 0;
+}

@@ -1,0 +1,47 @@
+// Running the built korvel-convert binary, and the TXD and PNG files its
+// end-to-end tests write and read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/Files.h"
+
+namespace korvel_test {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs korvel-convert with `arguments` in `workingDirectory` (the current one
+// when empty), standard output and error captured apart.
+CliRun runCli(const std::vector<std::string>& arguments, const std::string& workingDirectory = "");
+
+// Texture natives for TXD files written through the product's own writer.
+struct TxdTexture {
+    std::string name;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t dxtVersion = 0; // 0: 32-bit pixels, blue, green, red, alpha
+    bool hasAlpha = false;
+    std::vector<Bytes> levels;
+};
+
+Bytes txdBytes(const std::vector<TxdTexture>& textures);
+
+struct RgbaPixels {
+    unsigned width = 0;
+    unsigned height = 0;
+    Bytes rgba; // rows, 4 bytes a pixel, red first
+};
+
+// Decodes a PNG file with libpng; fails the test and returns an empty image
+// when it can't.
+RgbaPixels readPng(const std::string& path);
+
+// The lines of a text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
+} // namespace korvel_test

@@ -1,0 +1,79 @@
+// Manhunt 2 texture records. The pixel block is a DDS file: a 128-byte header
+// whose pixel format code names the DXT version, then the levels, largest
+// first. The record gives no level sizes, only the smallest one; the chain is
+// rebuilt the way DXT levels shrink.
+#include "formats/manhunt2/Mh2TextureRecord.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned ddsHeaderSize = 128;
+constexpr unsigned ddsFourCCOffset = 84;
+
+} // namespace
+
+Mh2TextureRecord::Mh2TextureRecord(const uint8_t (&bytes)[size])
+    : nextOffset(loadLE32(bytes)), width(loadLE32(bytes + 72)), height(loadLE32(bytes + 76)),
+      bitsPerPixel(loadLE32(bytes + 80)), minLevelSize(loadLE32(bytes + 88)), levelCount(bytes[92]),
+      pixelDataOffset(loadLE32(bytes + 96)), pixelDataSize(loadLE32(bytes + 104))
+{
+    std::memcpy(name, bytes + 8, 64);
+    name[64] = 0;
+}
+
+void readMh2Texture(Mh2Texture& texture, RsInStream& in, const Mh2TextureRecord& record)
+{
+    texture.name = record.name;
+    texture.width = static_cast<uint16_t>(record.width);
+    texture.height = static_cast<uint16_t>(record.height);
+
+    in.moveTo(record.pixelDataOffset);
+    requireAvailable(in, record.pixelDataSize);
+    texture.raster.resize(record.pixelDataSize);
+    texture.raster.readContent(in);
+
+    if (record.bitsPerPixel == 32) {
+        // 32-bit pixels: one level, whatever the record says.
+        texture.dxtVersion = 0;
+        texture.hasAlpha = 0;
+        texture.mipSizes.resize(1);
+        texture.mipSizes.data[0] = static_cast<unsigned>(texture.width) * texture.height * 4;
+        return;
+    }
+
+    uint8_t header[ddsHeaderSize];
+    texture.raster.read(header, ddsHeaderSize);
+    FourCCHeader format;
+    std::memcpy(format.value, header + ddsFourCCOffset, 4);
+    const char digit = format.charAfterPrefix("DXT");
+    texture.dxtVersion = digit != 0 ? static_cast<uint8_t>(digit - '0') : 0;
+    texture.hasAlpha = texture.dxtVersion > 1 ? 1 : 0;
+
+    const unsigned width = texture.width;
+    const unsigned height = texture.height;
+    // The aspect ratio below divides by the smaller side.
+    if (width == 0 || height == 0)
+        throw RsString("the texture %s has no pixels: its size is %u x %u", 96, record.name, width, height);
+
+    // Levels shrink to a quarter while larger than `ratio` blocks: then the
+    // shorter side has reached one block and each further level halves. No
+    // level is smaller than one block.
+    unsigned size = std::max(width, 4u) * std::max(height, 4u) * record.bitsPerPixel / 8;
+    const unsigned ratio = width == height ? 1 : std::max(width, height) / std::min(width, height);
+    const unsigned threshold = ratio * record.minLevelSize;
+    unsigned divisor = 4;
+    uint64_t total = 0;
+    texture.mipSizes.resize(record.levelCount);
+    for (unsigned i = 0; i < record.levelCount; ++i) {
+        const unsigned s = std::max(size, record.minLevelSize);
+        texture.mipSizes.data[i] = s;
+        total += s;
+        if (s <= threshold)
+            divisor = 2;
+        if (record.minLevelSize < s)
+            size = s / divisor;
+    }
+    if (total != record.pixelDataSize - ddsHeaderSize)
+        throw RsString("calculating mipmaps failed");
+}

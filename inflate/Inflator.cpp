@@ -1,0 +1,372 @@
+// Decodes deflate data with a 64-bit bit buffer and table look-ups. Far from
+// the ends of input and output a fast loop decodes without bounds checks; near
+// them every symbol goes through the checked path, which counts input bits
+// exactly: a bit may be used only while the byte after it exists, so of the
+// last input byte only its first bit can be used.
+#include "inflate/Inflator.h"
+
+#include "core/RsString.h"
+#include "inflate/InflateTables.h"
+
+#include <cstring>
+
+namespace {
+
+const char inputOverflow[] = "input overflow";
+const char invalidCode[] = "invalide Huffman code";
+const char invalidLengthCode[] = "invalide length code";
+const char invalidDistanceCode[] = "invalide distance code";
+const char invalidRepeat[] = "invalide code length repeat";
+
+constexpr unsigned literalRootBits = LiteralTree::rootBits;
+constexpr unsigned distanceRootBits = DistanceTree::rootBits;
+
+// The fast loop loads eight input bytes at a time and uses only bits of bytes
+// before the last one. One step writes at most one match of 258 bytes, copied
+// in 8-byte words that may run up to 7 bytes past its end.
+constexpr ptrdiff_t fastInputMargin = 8;
+constexpr ptrdiff_t fastOutputMargin = 258 + 8 + 8;
+
+inline uint64_t loadLittleEndian64(const unsigned char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+inline void copyWord(unsigned char* dst, const unsigned char* src)
+{
+    uint64_t v;
+    std::memcpy(&v, src, 8);
+    std::memcpy(dst, &v, 8);
+}
+
+inline uint64_t lowBits(uint64_t value, unsigned n) { return value & ((uint64_t(1) << n) - 1); }
+
+} // namespace
+
+Inflator::Inflator()
+    : bitBuffer(0), bitCount(0), begin(nullptr), next(nullptr), end(nullptr), bitLimit(0), outBegin(nullptr),
+      outNext(nullptr), outEnd(nullptr), finalBlock(false), blockType(0)
+{
+}
+
+Inflator::~Inflator() = default;
+
+void Inflator::need(unsigned bits) const
+{
+    if (consumedBits() + bits > bitLimit)
+        throw RsString(inputOverflow);
+}
+
+// Loads whole bytes while the buffer has room for them. Bits above bitCount are
+// either zero or the true bits of the bytes not yet loaded, so OR-ing a byte in
+// again gives the same bits.
+void Inflator::refill()
+{
+    if (end - next >= 8) {
+        bitBuffer |= loadLittleEndian64(next) << bitCount;
+        next += 7 - (bitCount >> 3);
+        bitCount |= 56;
+        return;
+    }
+    while (bitCount < 56 && next < end) {
+        bitBuffer |= uint64_t(*next++) << bitCount;
+        bitCount += 8;
+    }
+}
+
+unsigned Inflator::readBits(unsigned n)
+{
+    if (n == 0)
+        return 0;
+    need(n);
+    if (bitCount < n)
+        refill();
+    unsigned v = static_cast<unsigned>(lowBits(bitBuffer, n));
+    bitBuffer >>= n;
+    bitCount -= n;
+    return v;
+}
+
+// Decodes one symbol with all checks and consumes its code bits; the extra bits
+// of a length or distance are left to the caller.
+uint32_t Inflator::decodeSymbol(const uint32_t* table, unsigned rootBits)
+{
+    if (bitCount < maxCodeBits)
+        refill();
+    uint32_t entry = table[lowBits(bitBuffer, rootBits)];
+    unsigned upperBits = 0;
+    if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
+        upperBits = rootBits;
+        entry = table[HuffmanEntry::value(entry) + lowBits(bitBuffer >> rootBits, HuffmanEntry::codeBits(entry))];
+    }
+    if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::noMatch) {
+        // Read bit by bit, the longest code would have been tried first.
+        need(maxCodeBits);
+        throw RsString(invalidCode);
+    }
+    const unsigned bits = upperBits + HuffmanEntry::codeBits(entry);
+    need(bits);
+    bitBuffer >>= bits;
+    bitCount -= bits;
+    return entry;
+}
+
+void Inflator::decodeTrees()
+{
+    const unsigned literalCount = readBits(5) + 257;
+    const unsigned distanceCount = readBits(5) + 1;
+    const unsigned codeLengthCount = readBits(4) + 4;
+
+    uint8_t lengths[320] = {};
+    for (unsigned i = 0; i < codeLengthCount; ++i)
+        lengths[codeLengthOrder[i]] = static_cast<uint8_t>(readBits(3));
+    buildTree(codeLengthTree, lengths, 19, inflateTables.codeLengthSymbols);
+
+    const unsigned total = literalCount + distanceCount;
+    unsigned num = 0;
+    while (num < total) {
+        const unsigned symbol = HuffmanEntry::value(decodeSymbol(codeLengthTree.entries, CodeLengthTree::rootBits));
+        if (symbol < 16) {
+            lengths[num++] = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        unsigned repeat;
+        uint8_t length = 0;
+        if (symbol == 16) {
+            repeat = readBits(2) + 3;
+            if (num == 0)
+                throw RsString(invalidRepeat);
+            length = lengths[num - 1];
+        } else if (symbol == 17) {
+            repeat = readBits(3) + 3;
+        } else {
+            repeat = readBits(7) + 11;
+        }
+        if (repeat > total - num)
+            throw RsString(invalidRepeat);
+        std::memset(lengths + num, length, repeat);
+        num += repeat;
+    }
+    buildTree(literalTree, lengths, literalCount, inflateTables.literalSymbols);
+    buildTree(distanceTree, lengths + literalCount, distanceCount, inflateTables.distanceSymbols);
+}
+
+void Inflator::inflateBlockData(const LiteralTree& lt, const DistanceTree& dt)
+{
+    // The fast loop works on local copies: stores through the output pointer
+    // could otherwise alias the members.
+    const unsigned char* in = next;
+    const unsigned char* const inEnd = end;
+    uint64_t bits = bitBuffer;
+    unsigned count = bitCount;
+    unsigned char* out = outNext;
+    unsigned char* const outStart = outBegin;
+    unsigned char* const outLimit = outEnd;
+    const uint32_t* const literals = lt.entries;
+    const uint32_t* const distances = dt.entries;
+
+    while (inEnd - in >= fastInputMargin && outLimit - out >= fastOutputMargin) {
+        // At least 56 bits: enough for a length and a distance with their extra
+        // bits (15 + 5 + 15 + 13), or for several literals.
+        bits |= loadLittleEndian64(in) << count;
+        in += 7 - (count >> 3);
+        count |= 56;
+
+        uint32_t entry = literals[lowBits(bits, literalRootBits)];
+        if (entry & HuffmanEntry::literal) {
+            // Root-table literals take at most 11 bits: three fit.
+            for (int i = 0; i < 3; ++i) {
+                bits >>= HuffmanEntry::totalBits(entry);
+                count -= HuffmanEntry::totalBits(entry);
+                *out++ = static_cast<unsigned char>(entry >> 16);
+                entry = literals[lowBits(bits, literalRootBits)];
+                if (!(entry & HuffmanEntry::literal))
+                    break;
+            }
+            continue;
+        }
+        if (entry & HuffmanEntry::exceptional) {
+            if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
+                bits >>= literalRootBits;
+                count -= literalRootBits;
+                entry = literals[HuffmanEntry::value(entry) + lowBits(bits, HuffmanEntry::codeBits(entry))];
+                if (entry & HuffmanEntry::literal) {
+                    bits >>= HuffmanEntry::totalBits(entry);
+                    count -= HuffmanEntry::totalBits(entry);
+                    *out++ = static_cast<unsigned char>(entry >> 16);
+                    continue;
+                }
+            }
+            if (entry & HuffmanEntry::exceptional) {
+                const uint32_t kind = entry & HuffmanEntry::kindMask;
+                if (kind == HuffmanEntry::endOfBlock) {
+                    bits >>= HuffmanEntry::totalBits(entry);
+                    count -= HuffmanEntry::totalBits(entry);
+                    next = in;
+                    bitBuffer = bits;
+                    bitCount = count;
+                    outNext = out;
+                    return;
+                }
+                throw RsString(kind == HuffmanEntry::noMatch ? invalidCode : invalidLengthCode);
+            }
+        }
+
+        // Length: code and extra bits leave together.
+        uint64_t saved = bits;
+        bits >>= HuffmanEntry::totalBits(entry);
+        count -= HuffmanEntry::totalBits(entry);
+        const unsigned length = HuffmanEntry::value(entry) +
+                                static_cast<unsigned>(lowBits(saved, HuffmanEntry::totalBits(entry)) >>
+                                                      HuffmanEntry::codeBits(entry));
+
+        entry = distances[lowBits(bits, distanceRootBits)];
+        if (entry & HuffmanEntry::exceptional) {
+            if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
+                bits >>= distanceRootBits;
+                count -= distanceRootBits;
+                entry = distances[HuffmanEntry::value(entry) + lowBits(bits, HuffmanEntry::codeBits(entry))];
+            }
+            if (entry & HuffmanEntry::exceptional)
+                throw RsString((entry & HuffmanEntry::kindMask) == HuffmanEntry::noMatch ? invalidCode
+                                                                                         : invalidDistanceCode);
+        }
+        saved = bits;
+        bits >>= HuffmanEntry::totalBits(entry);
+        count -= HuffmanEntry::totalBits(entry);
+        const size_t distance = HuffmanEntry::value(entry) +
+                                static_cast<unsigned>(lowBits(saved, HuffmanEntry::totalBits(entry)) >>
+                                                      HuffmanEntry::codeBits(entry));
+        if (distance > static_cast<size_t>(out - outStart))
+            throw RsString();
+
+        const unsigned char* src = out - distance;
+        unsigned char* dst = out;
+        out += length;
+        if (distance >= 8) {
+            do {
+                copyWord(dst, src);
+                dst += 8;
+                src += 8;
+            } while (dst < out);
+        } else if (distance == 1) {
+            const uint64_t v = 0x0101010101010101ull * *src;
+            do {
+                std::memcpy(dst, &v, 8);
+                dst += 8;
+            } while (dst < out);
+        } else {
+            do
+                *dst++ = *src++;
+            while (dst < out);
+        }
+    }
+
+    next = in;
+    bitBuffer = bits;
+    bitCount = count;
+    outNext = out;
+    inflateRemainingSymbols(lt, dt);
+}
+
+// The checked path for the symbols near the ends of input or output.
+void Inflator::inflateRemainingSymbols(const LiteralTree& lt, const DistanceTree& dt)
+{
+    for (;;) {
+        if (outNext == outEnd)
+            return;
+        uint32_t entry = decodeSymbol(lt.entries, literalRootBits);
+        if (entry & HuffmanEntry::literal) {
+            *outNext++ = static_cast<unsigned char>(entry >> 16);
+            continue;
+        }
+        if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::endOfBlock)
+            return;
+        if (entry & HuffmanEntry::exceptional)
+            throw RsString(invalidLengthCode);
+        const size_t length =
+            HuffmanEntry::value(entry) + readBits(HuffmanEntry::totalBits(entry) - HuffmanEntry::codeBits(entry));
+        entry = decodeSymbol(dt.entries, distanceRootBits);
+        if (entry & HuffmanEntry::exceptional)
+            throw RsString(invalidDistanceCode);
+        const size_t distance =
+            HuffmanEntry::value(entry) + readBits(HuffmanEntry::totalBits(entry) - HuffmanEntry::codeBits(entry));
+        if (distance > static_cast<size_t>(outNext - outBegin) || length > static_cast<size_t>(outEnd - outNext))
+            throw RsString();
+        const unsigned char* src = outNext - distance;
+        for (size_t i = 0; i < length; ++i)
+            *outNext++ = *src++;
+    }
+}
+
+void Inflator::inflateStoredBlock()
+{
+    // The block starts at the first byte not yet loaded; bits left in the
+    // current byte are dropped.
+    const unsigned char* p = begin + (consumedBits() + 7) / 8;
+    if (end - p < 5)
+        throw RsString("uncompressed block header mising");
+    const unsigned length = p[0] | (p[1] << 8);
+    const unsigned lengthComplement = p[2] | (p[3] << 8);
+    p += 4;
+    if (length != (lengthComplement ^ 0xFFFFu) || static_cast<size_t>(end - p) < length)
+        throw RsString("invalide uncompressed block");
+    if (length > static_cast<size_t>(outEnd - outNext))
+        throw RsString();
+    if (length != 0)
+        std::memcpy(outNext, p, length);
+    outNext += length;
+    next = p + length;
+    bitBuffer = 0;
+    bitCount = 0;
+}
+
+size_t Inflator::inflate(const unsigned char* in, size_t inSize, unsigned char* out, size_t outSize)
+{
+    begin = next = in;
+    end = in + inSize;
+    bitLimit = inSize != 0 ? 8 * static_cast<uint64_t>(inSize) - 7 : 0;
+    bitBuffer = 0;
+    bitCount = 0;
+    outBegin = outNext = out;
+    outEnd = out + outSize;
+    finalBlock = false;
+
+    while (!finalBlock && outNext != outEnd) {
+        finalBlock = readBits(1) != 0;
+        blockType = readBits(2);
+        switch (blockType) {
+        case 0:
+            inflateStoredBlock();
+            break;
+        case 1:
+            inflateBlockData(inflateTables.fixedLiteralTree, inflateTables.fixedDistanceTree);
+            break;
+        case 2:
+            decodeTrees();
+            inflateBlockData(literalTree, distanceTree);
+            break;
+        default:
+            throw RsString("unknown block type");
+        }
+    }
+    return static_cast<size_t>(outNext - outBegin);
+}
+
+bool isZlibHeader(unsigned char cmf, unsigned char flg)
+{
+    return (cmf * 256u + flg) % 31 == 0 && (cmf & 0x0F) == 8 && cmf <= 0x7F && (flg & 0x20) == 0;
+}
+
+size_t inflateZlib(const unsigned char* in, size_t inSize, unsigned char* out, size_t outSize)
+{
+    if (inSize < 2 || !isZlibHeader(in[0], in[1]))
+        throw RsString("not deflated data");
+    Inflator inflator;
+    return inflator.inflate(in + 2, inSize - 2, out, outSize);
+}

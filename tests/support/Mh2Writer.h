@@ -1,0 +1,53 @@
+// Writes Manhunt 2 texture dictionaries from pixels: plain "TCDT" files with
+// the texture records in any order, and "Z2HM" files that wrap one in a zlib
+// stream.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/Files.h"
+
+namespace korvel_test {
+
+// The kinds of pixel block a Manhunt 2 texture holds.
+enum class Mh2Format { bgra32 = 0, dxt1 = 1, dxt5 = 5 };
+
+struct Mh2TextureSource {
+    std::string name;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    Mh2Format format = Mh2Format::dxt1;
+    std::vector<Bytes> levels; // level 0 first: BGRA pixels or DXT blocks
+};
+
+// Levels of a full mip chain: down to 1 x 1.
+unsigned fullMipCount(uint32_t width, uint32_t height);
+
+// A texture of synthetic content (see TestImages.h) with `levelCount` levels,
+// each half the size of the one before.
+Mh2TextureSource makeMh2Texture(const std::string& name, uint32_t width, uint32_t height, Mh2Format format,
+                                unsigned levelCount, unsigned seed);
+
+// Positions of the parts of a written dictionary, for tests that damage it.
+struct Mh2Layout {
+    std::vector<uint32_t> records;    // record position of each texture
+    std::vector<uint32_t> pixelBlocks; // pixel block position of each texture
+};
+
+// Byte offsets inside a 108-byte texture record.
+namespace mh2Record {
+constexpr uint32_t nextOffset = 0, name = 8, width = 72, height = 76, bitsPerPixel = 80, minLevelSize = 88,
+                   levelCount = 92, pixelDataOffset = 96, pixelDataSize = 104, size = 108;
+}
+
+// A plain dictionary. recordOrder[k] is the texture whose record comes k-th in
+// the file (empty: texture order); the records still chain in texture order.
+// Each pixel block is a 128-byte DDS header and the levels back to back.
+Bytes writeTcdt(const std::vector<Mh2TextureSource>& textures, const std::vector<size_t>& recordOrder = {},
+                Mh2Layout* layout = nullptr);
+
+// "Z2HM", the size of `tcdt`, and `tcdt` as a zlib stream.
+Bytes compressZ2hm(const Bytes& tcdt, int level = 9);
+
+} // namespace korvel_test

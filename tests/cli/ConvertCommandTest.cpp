@@ -1,0 +1,187 @@
+// convert end to end: format detection, recursive scans mirrored under an
+// output folder, parallel runs that match serial ones byte for byte, and
+// large batches.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/cli/CliTestSupport.h"
+#include "tests/support/NifWriter.h"
+
+using namespace korvel_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small Bully file: a diffuse DXT1 texture and a normal map, told apart
+// by `seed`.
+Bytes bullyFile(uint8_t seed = 1)
+{
+    NifWriter nif;
+    nif.addTexture("textures\\wall_d.dds", nifDxtImage(nifDxt1, 8, 8, 2, seed));
+    nif.addTexture("textures\\wall_n.dds", nifTrueColourImage(nifRgba, 4, 4, 1, seed));
+    return nif.bytes();
+}
+
+void makeDirectories(const std::string& path)
+{
+    fs::create_directories(path);
+}
+
+// Every regular file under `root`, as paths relative to it, sorted.
+std::vector<std::string> treeOf(const std::string& root)
+{
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file())
+            files.push_back(fs::relative(it->path(), root).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string doneLine(const std::string& path)
+{
+    return "converting file: " + path + " [done]";
+}
+
+} // namespace
+
+// Each file's reader is chosen by its first bytes, whatever its name; files
+// of no known kind fail with a message saying so.
+TEST(CliConvert, DetectsEachFilesFormat)
+{
+    TempDir dir;
+    writeFile(dir.file("bully.nft"), bullyFile());
+    writeFile(dir.file("misnamed.chk"), bullyFile(2));
+    Bytes dds = {'D', 'D', 'S', ' '};
+    dds.resize(128);
+    writeFile(dir.file("junk.tex"), dds);
+    writeFile(dir.file("empty.nft"), {});
+    writeFile(dir.file("old.tex"), txdBytes({}));
+
+    CliRun run = runCli({"bully.nft", "misnamed.chk", "junk.tex", "empty.nft", "old.tex"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              doneLine("bully.nft") + "\n" + doneLine("misnamed.chk") + "\n"
+              "converting file: junk.tex [failed]\n"
+              "junk.tex is not a Manhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them\n"
+              "converting file: empty.nft [failed]\n"
+              "empty.nft is not a Manhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them\n"
+              "converting file: old.tex [failed]\n"
+              "old.tex is a TXD file already\n");
+
+    // The detected reader wrote what naming the format writes.
+    Bytes detected = readFile(dir.file("misnamed.txd"));
+    CliRun forced = runCli({"--format", "nft", "-o", "forced", "misnamed.chk"}, dir.path());
+    EXPECT_EQ(forced.status, 0) << forced.out;
+    EXPECT_EQ(readFile(dir.file("forced/misnamed.txd")), detected);
+    // A named format is not second-guessed: its reader reports the mismatch.
+    CliRun wrong = runCli({"--format", "nft", "-o", "forced", "junk.tex"}, dir.path());
+    EXPECT_EQ(wrong.out, "converting file: junk.tex [failed]\nnot a Bully nif\n");
+}
+
+TEST(CliConvert, DiffuseOnlyReachesTheBullyReader)
+{
+    TempDir dir;
+    writeFile(dir.file("wall.nft"), bullyFile());
+    ASSERT_EQ(runCli({"-q", "-o", "all", "wall.nft"}, dir.path()).status, 0);
+    ASSERT_EQ(runCli({"-q", "--diffuse-only", "-o", "diffuse", "wall.nft"}, dir.path()).status, 0);
+    EXPECT_EQ(linesOf(runCli({"info", "all/wall.txd", "diffuse/wall.txd"}, dir.path()).out),
+              (std::vector<std::string>{"all/wall.txd: 2 textures", "  wall_d  8x8        DXT1       2 levels  no alpha",
+                                        "  wall_n  4x4        A8R8G8B8   1 level   alpha", "diffuse/wall.txd: 1 texture",
+                                        "  wall_d  8x8        DXT1       2 levels  no alpha"}));
+}
+
+// A folder stands for its files of the three extensions; --recursive enters
+// sub-folders (hidden ones left out) and --output mirrors them.
+TEST(CliConvert, RecursiveScanMirrorsFoldersUnderTheOutput)
+{
+    TempDir dir;
+    for (const char* folder : {"in/x/y", "in/.cache", "in/x/empty"})
+        makeDirectories(dir.file(folder));
+    for (const char* file : {"in/a.nft", "in/x/b.nft", "in/x/y/c.nft", "in/.cache/d.nft", "in/x/.e.nft"})
+        writeFile(dir.file(file), bullyFile());
+    writeFile(dir.file("in/x/notes.txt"), {'h', 'i'});
+
+    CliRun flat = runCli({"in", "-o", "flat"}, dir.path());
+    EXPECT_EQ(flat.status, 0);
+    EXPECT_EQ(flat.out, doneLine("in/a.nft") + "\n");
+    EXPECT_EQ(treeOf(dir.file("flat")), (std::vector<std::string>{"a.txd"}));
+
+    CliRun deep = runCli({"--recursive", "in/", "--output", "out/txd"}, dir.path());
+    EXPECT_EQ(deep.status, 0) << deep.out;
+    EXPECT_EQ(linesOf(deep.out),
+              (std::vector<std::string>{doneLine("in/a.nft"), doneLine("in/x/b.nft"), doneLine("in/x/y/c.nft")}));
+    EXPECT_EQ(treeOf(dir.file("out/txd")), (std::vector<std::string>{"a.txd", "x/b.txd", "x/y/c.txd"}));
+
+    // Without --output each TXD lands next to its input, as in the window.
+    CliRun beside = runCli({"-r", "-q", "in"}, dir.path());
+    EXPECT_EQ(beside.status, 0);
+    EXPECT_EQ(beside.out, "");
+    for (const char* file : {"in/a.txd", "in/x/b.txd", "in/x/y/c.txd"})
+        EXPECT_EQ(readFile(dir.file(file)), readFile(dir.file(std::string("out/txd/") + (file + 3)))) << file;
+    EXPECT_FALSE(fileExists(dir.file("in/.cache/d.txd")));
+
+    // A folder with nothing to convert is noted, and is no failure.
+    CliRun none = runCli({"in/x/empty"}, dir.path());
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.err, "korvel-convert: no *.nft, *.tex or *.chk files in in/x/empty\n");
+}
+
+// Two inputs that would write one TXD file: the later one is not converted,
+// so the result never depends on which job finished last. A file named twice
+// converts once.
+TEST(CliConvert, InputsWritingTheSameOutput)
+{
+    TempDir dir;
+    makeDirectories(dir.file("in/sub"));
+    writeFile(dir.file("in/a.nft"), bullyFile(1));
+    writeFile(dir.file("in/sub/a.nft"), bullyFile(2));
+    CliRun run = runCli({"-o", "out", "in/a.nft", "in/sub/a.nft", "in", "./in/a.nft"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, doneLine("in/a.nft") +
+                           "\nconverting file: in/sub/a.nft [failed]\n"
+                           "not converted: its TXD file would replace the one written for in/a.nft\n");
+}
+
+// Jobs finish in any order, but the log comes in input order, each file's
+// lines whole, and the files written are those of a serial run.
+TEST(CliConvert, ParallelRunMatchesSerialRun)
+{
+    TempDir dir;
+    makeDirectories(dir.file("in/deep"));
+    for (unsigned i = 0; i < 48; ++i) {
+        std::string name = "in/" + std::string(i % 3 ? "" : "deep/") + "f" + std::to_string(100 + i);
+        if (i % 7 == 3)
+            writeFile(dir.file(name + ".tex"), {'b', 'a', 'd', '!'});
+        else
+            writeFile(dir.file(name + ".nft"), bullyFile(static_cast<uint8_t>(i)));
+    }
+    CliRun serial = runCli({"-r", "-j", "1", "-o", "out", "in"}, dir.path());
+    CliRun parallel = runCli({"-r", "-j", "4", "-o", "out4", "in"}, dir.path());
+    EXPECT_EQ(serial.status, 1);
+    EXPECT_EQ(parallel.status, 1);
+    EXPECT_EQ(parallel.out, serial.out);
+    EXPECT_EQ(linesOf(serial.out).size(), 48u + 7u);
+    std::vector<std::string> files = treeOf(dir.file("out"));
+    EXPECT_EQ(files.size(), 41u);
+    EXPECT_EQ(treeOf(dir.file("out4")), files);
+    for (const std::string& file : files)
+        EXPECT_EQ(readFile(dir.file("out4/" + file)), readFile(dir.file("out/" + file))) << file;
+}
+
+// Many small files in one batch: a smaller cousin of the 10,000-file runs
+// done by hand, kept short enough for every test run.
+TEST(CliConvert, TwoThousandSmallFiles)
+{
+    TempDir dir;
+    makeDirectories(dir.file("in"));
+    Bytes file = bullyFile();
+    for (unsigned i = 0; i < 2000; ++i)
+        writeFile(dir.file("in/t" + std::to_string(i) + ".nft"), file);
+    CliRun run = runCli({"-q", "-j", "4", "in", "-o", "out"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(listDirectory(dir.file("out")).size(), 2000u);
+}

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
 
 using namespace korvel_test;
@@ -21,6 +22,13 @@ Bytes bullyFile(uint8_t seed = 1)
     nif.addTexture("textures\\wall_d.dds", nifDxtImage(nifDxt1, 8, 8, 2, seed));
     nif.addTexture("textures\\wall_n.dds", nifTrueColourImage(nifRgba, 4, 4, 1, seed));
     return nif.bytes();
+}
+
+// A small Manhunt 2 dictionary: a DXT1 texture with mip levels and a 32-bit one.
+Bytes manhuntFile(unsigned seed = 1)
+{
+    return writeTcdt({makeMh2Texture("door", 16, 16, Mh2Format::dxt1, 3, seed),
+                      makeMh2Texture("sign", 8, 4, Mh2Format::bgra32, 1, seed + 1)});
 }
 
 void makeDirectories(const std::string& path)
@@ -53,16 +61,20 @@ TEST(CliConvert, DetectsEachFilesFormat)
     TempDir dir;
     writeFile(dir.file("bully.nft"), bullyFile());
     writeFile(dir.file("misnamed.chk"), bullyFile(2));
+    writeFile(dir.file("plain.chk"), manhuntFile());
+    writeFile(dir.file("packed.nft"), compressZ2hm(manhuntFile()));
     Bytes dds = {'D', 'D', 'S', ' '};
     dds.resize(128);
     writeFile(dir.file("junk.tex"), dds);
     writeFile(dir.file("empty.nft"), {});
     writeFile(dir.file("old.tex"), txdBytes({}));
 
-    CliRun run = runCli({"bully.nft", "misnamed.chk", "junk.tex", "empty.nft", "old.tex"}, dir.path());
+    CliRun run = runCli({"bully.nft", "misnamed.chk", "plain.chk", "packed.nft", "junk.tex", "empty.nft", "old.tex"},
+                        dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
-              doneLine("bully.nft") + "\n" + doneLine("misnamed.chk") + "\n"
+              doneLine("bully.nft") + "\n" + doneLine("misnamed.chk") + "\n" + doneLine("plain.chk") + "\n" +
+              doneLine("packed.nft") + "\n"
               "converting file: junk.tex [failed]\n"
               "junk.tex is not a Manhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them\n"
               "converting file: empty.nft [failed]\n"
@@ -75,6 +87,7 @@ TEST(CliConvert, DetectsEachFilesFormat)
     CliRun forced = runCli({"--format", "nft", "-o", "forced", "misnamed.chk"}, dir.path());
     EXPECT_EQ(forced.status, 0) << forced.out;
     EXPECT_EQ(readFile(dir.file("forced/misnamed.txd")), detected);
+    EXPECT_EQ(readFile(dir.file("plain.txd")), readFile(dir.file("packed.txd")));
     // A named format is not second-guessed: its reader reports the mismatch.
     CliRun wrong = runCli({"--format", "nft", "-o", "forced", "junk.tex"}, dir.path());
     EXPECT_EQ(wrong.out, "converting file: junk.tex [failed]\nnot a Bully nif\n");

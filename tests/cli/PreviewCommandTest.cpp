@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/Mh2Writer.h"
+#include "tests/support/NifWriter.h"
 
 using namespace korvel_test;
 
@@ -193,4 +195,50 @@ TEST(CliPreview, ShortLevelFailsThatTextureOnly)
               "previewing file: b.txd [done]\n"
               "  out/good-2.png\n");
     expectPng(dir.file("out/good.png"), image);
+}
+
+// Game files preview without converting: 32-bit textures show their source
+// pixels, and every texture looks as it does once converted to a TXD file.
+TEST(CliPreview, GameFilesShowTheirSourcePixels)
+{
+    TempDir dir;
+    // Manhunt 2: 32-bit blocks are blue, green, red, alpha and carry no alpha.
+    Mh2TextureSource sign = makeMh2Texture("sign", 8, 4, Mh2Format::bgra32, 2, 3);
+    Image signImage{8, 4, {}};
+    for (size_t i = 0; i < 32; ++i) {
+        const uint8_t* bgra = &sign.levels[0][i * 4];
+        signImage.pixels.push_back({bgra[2], bgra[1], bgra[0], 255});
+    }
+    Bytes tcdt = writeTcdt({makeMh2Texture("door", 16, 16, Mh2Format::dxt1, 3, 1), sign,
+                            makeMh2Texture("glow", 8, 8, Mh2Format::dxt5, 1, 2)});
+    writeFile(dir.file("level.tex"), compressZ2hm(tcdt));
+    // Bully: RGBA pixel data are red first, with alpha.
+    NifImage skinPixels = nifTrueColourImage(nifRgba, 4, 2, 1, 9);
+    Image skinImage{4, 2, {}};
+    for (size_t i = 0; i < 8; ++i) {
+        const uint8_t* rgba = &skinPixels.pixels[i * 4];
+        skinImage.pixels.push_back({rgba[0], rgba[1], rgba[2], rgba[3]});
+    }
+    NifWriter nif;
+    nif.addTexture("textures\\skin.dds", skinPixels);
+    nif.addTexture("textures\\hair.dds", nifDxtImage(nifDxt3, 8, 8, 2, 4));
+    writeFile(dir.file("ped.nft"), nif.bytes());
+
+    CliRun run = runCli({"preview", "-o", "game", "level.tex", "ped.nft"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "previewing file: level.tex [done]\n  game/door.png\n  game/sign.png\n  game/glow.png\n"
+                       "previewing file: ped.nft [done]\n  game/skin.png\n  game/hair.png\n");
+    expectPng(dir.file("game/sign.png"), signImage);
+    expectPng(dir.file("game/skin.png"), skinImage);
+
+    ASSERT_EQ(runCli({"-q", "-o", "txd", "level.tex", "ped.nft"}, dir.path()).status, 0);
+    ASSERT_EQ(runCli({"preview", "-q", "-o", "converted", "txd/level.txd", "txd/ped.txd"}, dir.path()).status, 0);
+    for (const char* name : {"door", "sign", "glow", "skin", "hair"}) {
+        SCOPED_TRACE(name);
+        RgbaPixels before = readPng(dir.file(std::string("game/") + name + ".png"));
+        RgbaPixels after = readPng(dir.file(std::string("converted/") + name + ".png"));
+        EXPECT_EQ(before.width, after.width);
+        EXPECT_EQ(before.height, after.height);
+        EXPECT_EQ(before.rgba, after.rgba);
+    }
 }

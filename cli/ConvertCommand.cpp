@@ -57,6 +57,20 @@ InputFormat detectedInputFormat(const std::string& path)
                    160, path.c_str());
 }
 
+// The converters take their output folder as a wide string and turn it back
+// with the runtime library's encoding. A folder name that encoding can't
+// represent would come back empty, and the TXD would land in "/"; such a
+// file fails instead.
+wxString outputFolderOf(const std::string& directory)
+{
+    wxString wide(directory.c_str(), wxConvLibc);
+    const char* narrow = wide.mb_str(wxConvLibc);
+    if (directory.empty() || !narrow || directory != narrow)
+        throw RsString("the folder name %s can't be represented in the encoding of the current locale",
+                       160, directory.c_str());
+    return wide;
+}
+
 void makeDirectory(const std::string& directory)
 {
     std::error_code error;
@@ -74,10 +88,10 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
             throw RsString("not converted: its TXD file would replace the one written for %s", 128,
                            job.clashesWith.c_str());
         InputFormat format = forced ? *forced : detectedInputFormat(job.path);
+        wxString outputFolder = outputFolderOf(job.outputDirectory);
         if (!options.outputDirectory.empty())
             makeDirectory(job.outputDirectory);
-        makeConverter(format, wxString(job.outputDirectory.c_str(), wxConvLibc), options.diffuseOnly)
-            ->convert(job.path.c_str());
+        makeConverter(format, outputFolder, options.diffuseOnly)->convert(job.path.c_str());
     } catch (const RsString& failure) {
         result.failed = true;
         result.message = failure.c_str();

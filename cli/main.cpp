@@ -9,6 +9,9 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "cli/Commands.h"
 
@@ -28,6 +31,19 @@ bool namesSubcommandOrTopLevelFlag(const char* argument)
            std::strcmp(argument, "--version") == 0;
 }
 
+// A batch allocates and frees buffers the size of each file, one file after
+// the other. glibc's defaults give large freed buffers back to the system
+// at once, so every file would fault in fresh zero-filled pages, costing more
+// than the conversion itself; keeping them for the next file is bounded by
+// the largest files in flight.
+void keepFreedBuffersForTheNextFile()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 unsigned defaultJobs()
 {
     unsigned cores = std::thread::hardware_concurrency();
@@ -38,8 +54,12 @@ unsigned defaultJobs()
 
 int main(int argc, char** argv)
 {
-    // Paths pass through the converters' wide strings in the user's encoding.
-    std::setlocale(LC_CTYPE, "");
+    // Folder names pass through the converters' wide strings in the user's
+    // encoding. The plain C locale knows only ASCII; file names on Linux are
+    // nearly always UTF-8, so that is what it stands for here.
+    const char* locale = std::setlocale(LC_CTYPE, "");
+    if (!locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
 
     CLI::App app("Converts Bully .nft, Manhunt 2 .tex and Stories .chk texture files into RenderWare TXD "
                  "files, and shows what TXD files hold.\n"
@@ -106,6 +126,7 @@ int main(int argc, char** argv)
         return status == 0 ? 0 : 2;
     }
 
+    keepFreedBuffersForTheNextFile();
     if (convertCommand->parsed())
         return runConvert(convert);
     if (infoCommand->parsed())

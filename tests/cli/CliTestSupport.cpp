@@ -39,12 +39,15 @@ class TestDictionary : public RsTextureDictionary<StoriesTexture> {};
 
 } // namespace
 
-CliRun runCli(const std::vector<std::string>& arguments, const std::string& workingDirectory)
+CliRun runCli(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+              const std::string& environment)
 {
     TempDir capture;
     std::string command;
     if (!workingDirectory.empty())
         command = "cd " + shellQuoted(workingDirectory) + " && ";
+    if (!environment.empty())
+        command += "env " + shellQuoted(environment) + " ";
     command += shellQuoted(KORVEL_CLI_PATH);
     for (const std::string& argument : arguments)
         command += " " + shellQuoted(argument);

@@ -16,8 +16,10 @@ struct CliRun {
 };
 
 // Runs korvel-convert with `arguments` in `workingDirectory` (the current one
-// when empty), standard output and error captured apart.
-CliRun runCli(const std::vector<std::string>& arguments, const std::string& workingDirectory = "");
+// when empty), standard output and error captured apart; `environment` is an
+// optional NAME=VALUE setting for the run.
+CliRun runCli(const std::vector<std::string>& arguments, const std::string& workingDirectory = "",
+              const std::string& environment = "");
 
 // Texture natives for TXD files written through the product's own writer.
 struct TxdTexture {

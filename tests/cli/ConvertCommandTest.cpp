@@ -141,6 +141,29 @@ TEST(CliConvert, RecursiveScanMirrorsFoldersUnderTheOutput)
     EXPECT_EQ(none.err, "korvel-convert: no *.nft, *.tex or *.chk files in in/x/empty\n");
 }
 
+// Folder names reach the converters through wide strings in the locale's
+// encoding: UTF-8 names convert even under the plain C locale, and a name no
+// encoding can carry fails that file instead of sending its TXD elsewhere.
+TEST(CliConvert, FolderNamesOutsideAscii)
+{
+    TempDir dir;
+    const std::string utf8 = "in/\xc3\xa9t\xc3\xa9", broken = "in/bad\xff";
+    makeDirectories(dir.file(utf8));
+    makeDirectories(dir.file(broken));
+    writeFile(dir.file(utf8 + "/korvel-utf8-folder.nft"), bullyFile());
+    writeFile(dir.file(broken + "/korvel-broken-folder.nft"), bullyFile());
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        CliRun run = runCli({"-r", "in"}, dir.path(), "LC_ALL=" + std::string(locale));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "converting file: " + broken + "/korvel-broken-folder.nft [failed]\n"
+                           "the folder name " + broken + " can't be represented in the encoding of the current locale\n"
+                           + doneLine(utf8 + "/korvel-utf8-folder.nft") + "\n");
+        EXPECT_TRUE(fileExists(dir.file(utf8 + "/korvel-utf8-folder.txd")));
+        EXPECT_FALSE(fileExists("/korvel-broken-folder.txd"));
+    }
+}
+
 // Two inputs that would write one TXD file: the later one is not converted,
 // so the result never depends on which job finished last. A file named twice
 // converts once.

@@ -21,11 +21,12 @@ const char invalidRepeat[] = "invalide code length repeat";
 constexpr unsigned literalRootBits = LiteralTree::rootBits;
 constexpr unsigned distanceRootBits = DistanceTree::rootBits;
 
-// The fast loop loads eight input bytes at a time and uses only bits of bytes
-// before the last one. One step writes at most one match of 258 bytes, copied
-// in 8-byte words that may run up to 7 bytes past its end.
-constexpr ptrdiff_t fastInputMargin = 8;
-constexpr ptrdiff_t fastOutputMargin = 258 + 8 + 8;
+// The fast loop loads eight input bytes at a time, at most twice a step, and
+// uses only bits of bytes before the last one. One step writes at most one
+// match of 258 bytes, copied in 8-byte words that may run up to 7 bytes past
+// its end, or for a short match past the three words written without a test.
+constexpr ptrdiff_t fastInputMargin = 16;
+constexpr ptrdiff_t fastOutputMargin = 258 + 8 + 16;
 
 inline uint64_t loadLittleEndian64(const unsigned char* p)
 {
@@ -170,101 +171,139 @@ void Inflator::inflateBlockData(const LiteralTree& lt, const DistanceTree& dt)
     const uint32_t* const literals = lt.entries;
     const uint32_t* const distances = dt.entries;
 
-    while (inEnd - in >= fastInputMargin && outLimit - out >= fastOutputMargin) {
-        // At least 56 bits: enough for a length and a distance with their extra
-        // bits (15 + 5 + 15 + 13), or for several literals.
+    // Loads whole bytes up to at least 56 bits; the bytes above stay in the
+    // buffer as they are and are loaded again later.
+    auto refillWord = [&] {
         bits |= loadLittleEndian64(in) << count;
         in += 7 - (count >> 3);
         count |= 56;
+    };
+    auto consume = [&](unsigned n) {
+        bits >>= n;
+        count -= n;
+    };
+    auto fast = [&] { return inEnd - in >= fastInputMargin && outLimit - out >= fastOutputMargin; };
 
+    // Each step starts with at least 56 bits and the literal/length entry of
+    // the next symbol already looked up, and ends with one refill: one step
+    // needs at most 15 + 5 + 15 + 13 bits for a match, or three literals of at
+    // most 11 bits and the look-up of the next symbol.
+    if (fast()) {
+        refillWord();
         uint32_t entry = literals[lowBits(bits, literalRootBits)];
-        if (entry & HuffmanEntry::literal) {
-            // Root-table literals take at most 11 bits: three fit.
-            for (int i = 0; i < 3; ++i) {
-                bits >>= HuffmanEntry::totalBits(entry);
-                count -= HuffmanEntry::totalBits(entry);
+        do {
+            if (entry & HuffmanEntry::literal) {
+                consume(HuffmanEntry::totalBits(entry));
                 *out++ = static_cast<unsigned char>(entry >> 16);
                 entry = literals[lowBits(bits, literalRootBits)];
-                if (!(entry & HuffmanEntry::literal))
-                    break;
-            }
-            continue;
-        }
-        if (entry & HuffmanEntry::exceptional) {
-            if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
-                bits >>= literalRootBits;
-                count -= literalRootBits;
-                entry = literals[HuffmanEntry::value(entry) + lowBits(bits, HuffmanEntry::codeBits(entry))];
                 if (entry & HuffmanEntry::literal) {
-                    bits >>= HuffmanEntry::totalBits(entry);
-                    count -= HuffmanEntry::totalBits(entry);
+                    consume(HuffmanEntry::totalBits(entry));
                     *out++ = static_cast<unsigned char>(entry >> 16);
-                    continue;
+                    entry = literals[lowBits(bits, literalRootBits)];
+                    if (entry & HuffmanEntry::literal) {
+                        consume(HuffmanEntry::totalBits(entry));
+                        *out++ = static_cast<unsigned char>(entry >> 16);
+                        entry = literals[lowBits(bits, literalRootBits)];
+                    }
                 }
+                refillWord();
+                continue;
             }
             if (entry & HuffmanEntry::exceptional) {
-                const uint32_t kind = entry & HuffmanEntry::kindMask;
-                if (kind == HuffmanEntry::endOfBlock) {
-                    bits >>= HuffmanEntry::totalBits(entry);
-                    count -= HuffmanEntry::totalBits(entry);
-                    next = in;
-                    bitBuffer = bits;
-                    bitCount = count;
-                    outNext = out;
-                    return;
+                if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
+                    consume(literalRootBits);
+                    entry = literals[HuffmanEntry::value(entry) + lowBits(bits, HuffmanEntry::codeBits(entry))];
+                    if (entry & HuffmanEntry::literal) {
+                        consume(HuffmanEntry::totalBits(entry));
+                        *out++ = static_cast<unsigned char>(entry >> 16);
+                        entry = literals[lowBits(bits, literalRootBits)];
+                        refillWord();
+                        continue;
+                    }
                 }
-                throw RsString(kind == HuffmanEntry::noMatch ? invalidCode : invalidLengthCode);
+                if (entry & HuffmanEntry::exceptional) {
+                    const uint32_t kind = entry & HuffmanEntry::kindMask;
+                    if (kind == HuffmanEntry::endOfBlock) {
+                        consume(HuffmanEntry::totalBits(entry));
+                        next = in;
+                        bitBuffer = bits;
+                        bitCount = count;
+                        outNext = out;
+                        return;
+                    }
+                    throw RsString(kind == HuffmanEntry::noMatch ? invalidCode : invalidLengthCode);
+                }
             }
-        }
 
-        // Length: code and extra bits leave together.
-        uint64_t saved = bits;
-        bits >>= HuffmanEntry::totalBits(entry);
-        count -= HuffmanEntry::totalBits(entry);
-        const unsigned length = HuffmanEntry::value(entry) +
-                                static_cast<unsigned>(lowBits(saved, HuffmanEntry::totalBits(entry)) >>
-                                                      HuffmanEntry::codeBits(entry));
+            // Length: code and extra bits leave together.
+            uint64_t saved = bits;
+            consume(HuffmanEntry::totalBits(entry));
+            const unsigned length = HuffmanEntry::value(entry) +
+                                    static_cast<unsigned>(lowBits(saved, HuffmanEntry::totalBits(entry)) >>
+                                                          HuffmanEntry::codeBits(entry));
 
-        entry = distances[lowBits(bits, distanceRootBits)];
-        if (entry & HuffmanEntry::exceptional) {
-            if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
-                bits >>= distanceRootBits;
-                count -= distanceRootBits;
-                entry = distances[HuffmanEntry::value(entry) + lowBits(bits, HuffmanEntry::codeBits(entry))];
+            // A distance takes up to 28 bits; 11 more let the next symbol be
+            // looked up before the refill.
+            if (count < 39)
+                refillWord();
+            entry = distances[lowBits(bits, distanceRootBits)];
+            if (entry & HuffmanEntry::exceptional) {
+                if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
+                    consume(distanceRootBits);
+                    entry = distances[HuffmanEntry::value(entry) + lowBits(bits, HuffmanEntry::codeBits(entry))];
+                }
+                if (entry & HuffmanEntry::exceptional)
+                    throw RsString((entry & HuffmanEntry::kindMask) == HuffmanEntry::noMatch ? invalidCode
+                                                                                             : invalidDistanceCode);
             }
-            if (entry & HuffmanEntry::exceptional)
-                throw RsString((entry & HuffmanEntry::kindMask) == HuffmanEntry::noMatch ? invalidCode
-                                                                                         : invalidDistanceCode);
-        }
-        saved = bits;
-        bits >>= HuffmanEntry::totalBits(entry);
-        count -= HuffmanEntry::totalBits(entry);
-        const size_t distance = HuffmanEntry::value(entry) +
-                                static_cast<unsigned>(lowBits(saved, HuffmanEntry::totalBits(entry)) >>
-                                                      HuffmanEntry::codeBits(entry));
-        if (distance > static_cast<size_t>(out - outStart))
-            throw RsString();
+            saved = bits;
+            consume(HuffmanEntry::totalBits(entry));
+            const size_t distance = HuffmanEntry::value(entry) +
+                                    static_cast<unsigned>(lowBits(saved, HuffmanEntry::totalBits(entry)) >>
+                                                          HuffmanEntry::codeBits(entry));
+            if (distance > static_cast<size_t>(out - outStart))
+                throw RsString();
 
-        const unsigned char* src = out - distance;
-        unsigned char* dst = out;
-        out += length;
-        if (distance >= 8) {
-            do {
+            // The next symbol's look-up and the refill overlap the copy.
+            entry = literals[lowBits(bits, literalRootBits)];
+            refillWord();
+
+            const unsigned char* src = out - distance;
+            unsigned char* dst = out;
+            out += length;
+            if (distance >= 8) {
+                // Most matches are short: three words without a loop test first.
                 copyWord(dst, src);
-                dst += 8;
-                src += 8;
-            } while (dst < out);
-        } else if (distance == 1) {
-            const uint64_t v = 0x0101010101010101ull * *src;
-            do {
-                std::memcpy(dst, &v, 8);
-                dst += 8;
-            } while (dst < out);
-        } else {
-            do
-                *dst++ = *src++;
-            while (dst < out);
-        }
+                copyWord(dst + 8, src + 8);
+                copyWord(dst + 16, src + 16);
+                dst += 24;
+                src += 24;
+                while (dst < out) {
+                    copyWord(dst, src);
+                    dst += 8;
+                    src += 8;
+                }
+            } else {
+                // A pattern shorter than a word repeats: build one word of it and
+                // store that word at every multiple of the pattern within a word.
+                uint64_t pattern;
+                unsigned step;
+                if (distance == 1) {
+                    pattern = 0x0101010101010101ull * *src;
+                    step = 8;
+                } else {
+                    unsigned char bytes[8];
+                    for (unsigned i = 0; i < 8; ++i)
+                        bytes[i] = src[i % distance];
+                    std::memcpy(&pattern, bytes, 8);
+                    step = 8 / static_cast<unsigned>(distance) * static_cast<unsigned>(distance);
+                }
+                do {
+                    std::memcpy(dst, &pattern, 8);
+                    dst += step;
+                } while (dst < out);
+            }
+        } while (fast());
     }
 
     next = in;

@@ -78,7 +78,13 @@ public:
     unsigned dataOffset() const override { return 128; }
 };
 
+struct TextureEntry; // formats/stories
+
 class StoriesTexture : public RasterTexture {
+public:
+    // Fills the texture from the raster record that `entry` names (the
+    // Stories reader, formats/stories).
+    void readTexture(RsInStream& in, const TextureEntry& entry);
 };
 
 // True-colour pixels, read from red-first source order into RsPixel order.

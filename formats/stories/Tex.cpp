@@ -1,5 +1,47 @@
-// Stories dictionary reading (placeholder until the reader lands).
+// Reading Stories texture dictionaries (".chk"). The file is a memory image
+// of a RenderWare texture dictionary in which every pointer is a file offset:
+// a header with the dictionary object at 32, whose texture list is a ring of
+// link words starting and ending at the list head, offset 40.
 #include "formats/stories/Tex.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "formats/stories/TextureEntry.h"
+
+namespace {
+
+const FourCCHeader storiesTag("xet");
+constexpr unsigned dictionaryObject = 32; // object type, raster-record flag
+constexpr uint8_t dictionaryType = 6;
+constexpr unsigned listHead = 40;         // a link back here ends the list
+constexpr unsigned recordSize = 80;
+constexpr unsigned recordLinkOffset = 8;  // links name a record's link words, 8 bytes in
+constexpr unsigned nameSize = 64;
+// A palettised texture turns one stored byte into at most two 4-bit indices,
+// each a 4-byte pixel; no file with textures of their own can expand further.
+constexpr uint64_t expansionLimit = 8;
+
+// Reads the texture record that `link` reaches; returns the link to the next.
+unsigned readEntry(RsInStream& file, unsigned link, bool rasterRecordFlag, TextureEntry& entry)
+{
+    if (link < recordLinkOffset)
+        throw RsString("the texture list of this Stories tex file links to offset %u, inside no record", 96, link);
+    file.moveTo(link - recordLinkOffset);
+    uint8_t record[recordSize];
+    file.read(record, recordSize);
+    // Some dictionaries keep the raster record 8 bytes after the offset that
+    // the texture names.
+    entry.rasterRecord = loadLE32(record) + (rasterRecordFlag ? 8 : 0);
+    // The name may fill its whole field without a terminating zero.
+    char name[nameSize + 1];
+    std::memcpy(name, record + 16, nameSize);
+    name[nameSize] = 0;
+    entry.name = name;
+    return loadLE32(record + 12);
+}
+
+} // namespace
 
 void Tex::load(const RsString& path)
 {
@@ -7,7 +49,48 @@ void Tex::load(const RsString& path)
     load(file);
 }
 
-void Tex::load(RsInStream&)
+void Tex::load(RsInStream& file)
 {
-    throw RsString("Stories chk files can not be converted yet");
+    file.checkFormat(storiesTag, "Stories tex");
+    file.moveTo(dictionaryObject);
+    uint8_t object[4];
+    file.read(object, sizeof object);
+    if (object[0] != dictionaryType)
+        throw RsString("not a valide Stories texture dictionary");
+    bool rasterRecordFlag = object[1] != 0;
+    file.moveBy(8);
+    unsigned link = file.readUInt32();
+
+    // Records never overlap in a real dictionary, so the file bounds their
+    // count; and a link that comes back to a record already read would go
+    // round for ever.
+    unsigned fileSize = file.size();
+    std::vector<TextureEntry> entries;
+    std::unordered_set<unsigned> visited;
+    while (link != listHead) {
+        if (!visited.insert(link).second)
+            throw RsString("the texture list of this Stories tex file runs in a circle: the record at offset %u is "
+                           "reached a second time",
+                           128, link - recordLinkOffset);
+        if (static_cast<uint64_t>(entries.size() + 1) * recordSize > fileSize)
+            throw RsString("the texture list of this Stories tex file names more records than its %u bytes can hold",
+                           128, fileSize);
+        entries.emplace_back();
+        link = readEntry(file, link, rasterRecordFlag, entries.back());
+    }
+
+    release();
+    allocate(static_cast<unsigned>(entries.size()), nullptr);
+    // Textures that share their pixel data could otherwise make a small file
+    // expand without bound.
+    uint64_t budget = static_cast<uint64_t>(fileSize) * expansionLimit;
+    uint64_t expanded = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        data[i].readTexture(file, entries[i]);
+        expanded += data[i].raster.count;
+        if (expanded > budget)
+            throw RsString("the textures of this Stories tex file expand to more than %u times its %u bytes: they "
+                           "share their pixel data",
+                           128, static_cast<unsigned>(expansionLimit), fileSize);
+    }
 }

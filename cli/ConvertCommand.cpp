@@ -108,9 +108,9 @@ std::string outputKey(const std::string& outputDirectory, const std::string& pat
 {
     RsString normalised(path.c_str());
     normalised.replace('\\', '/');
+    std::string name = std::string(baseNameOf(normalised.c_str()).c_str()) + ".txd";
     std::error_code error;
-    fs::path target = fs::absolute(fs::path(outputDirectory) / (std::string(baseNameOf(normalised.c_str()).c_str()) + ".txd"), error);
-    return target.lexically_normal().string();
+    return fs::absolute(fs::path(outputDirectory) / name, error).lexically_normal().string();
 }
 
 std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const ConvertOptions& options)

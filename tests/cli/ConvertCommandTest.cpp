@@ -8,6 +8,7 @@
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
+#include "tests/support/StoriesWriter.h"
 
 using namespace korvel_test;
 namespace fs = std::filesystem;
@@ -29,6 +30,14 @@ Bytes manhuntFile(unsigned seed = 1)
 {
     return writeTcdt({makeMh2Texture("door", 16, 16, Mh2Format::dxt1, 3, seed),
                       makeMh2Texture("sign", 8, 4, Mh2Format::bgra32, 1, seed + 1)});
+}
+
+// A small Stories dictionary: a 32-bit and a palettised texture.
+Bytes storiesFile(unsigned seed = 1)
+{
+    ChkFile file;
+    file.textures = {trueColourTexture("sky", 3, 2, false, seed), palettisedTexture("shop", 4, 3, 8, 2, 0, seed + 1)};
+    return writeChk(file);
 }
 
 void makeDirectories(const std::string& path)
@@ -63,18 +72,20 @@ TEST(CliConvert, DetectsEachFilesFormat)
     writeFile(dir.file("misnamed.chk"), bullyFile(2));
     writeFile(dir.file("plain.chk"), manhuntFile());
     writeFile(dir.file("packed.nft"), compressZ2hm(manhuntFile()));
+    writeFile(dir.file("stories.tex"), storiesFile());
     Bytes dds = {'D', 'D', 'S', ' '};
     dds.resize(128);
     writeFile(dir.file("junk.tex"), dds);
     writeFile(dir.file("empty.nft"), {});
     writeFile(dir.file("old.tex"), txdBytes({}));
 
-    CliRun run = runCli({"bully.nft", "misnamed.chk", "plain.chk", "packed.nft", "junk.tex", "empty.nft", "old.tex"},
+    CliRun run = runCli({"bully.nft", "misnamed.chk", "plain.chk", "packed.nft", "stories.tex", "junk.tex", "empty.nft",
+                         "old.tex"},
                         dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               doneLine("bully.nft") + "\n" + doneLine("misnamed.chk") + "\n" + doneLine("plain.chk") + "\n" +
-              doneLine("packed.nft") + "\n"
+              doneLine("packed.nft") + "\n" + doneLine("stories.tex") + "\n"
               "converting file: junk.tex [failed]\n"
               "junk.tex is not a Manhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them\n"
               "converting file: empty.nft [failed]\n"
@@ -88,6 +99,9 @@ TEST(CliConvert, DetectsEachFilesFormat)
     EXPECT_EQ(forced.status, 0) << forced.out;
     EXPECT_EQ(readFile(dir.file("forced/misnamed.txd")), detected);
     EXPECT_EQ(readFile(dir.file("plain.txd")), readFile(dir.file("packed.txd")));
+    EXPECT_EQ(linesOf(runCli({"info", "stories.txd"}, dir.path()).out),
+              (std::vector<std::string>{"stories.txd: 2 textures", "  sky   8x4        A8R8G8B8   1 level   alpha",
+                                        "  shop  16x8       A8R8G8B8   2 levels  alpha"}));
     // A named format is not second-guessed: its reader reports the mismatch.
     CliRun wrong = runCli({"--format", "nft", "-o", "forced", "junk.tex"}, dir.path());
     EXPECT_EQ(wrong.out, "converting file: junk.tex [failed]\nnot a Bully nif\n");
@@ -190,8 +204,12 @@ TEST(CliConvert, ParallelRunMatchesSerialRun)
         std::string name = "in/" + std::string(i % 3 ? "" : "deep/") + "f" + std::to_string(100 + i);
         if (i % 7 == 3)
             writeFile(dir.file(name + ".tex"), {'b', 'a', 'd', '!'});
-        else
+        else if (i % 3 == 0)
             writeFile(dir.file(name + ".nft"), bullyFile(static_cast<uint8_t>(i)));
+        else if (i % 3 == 1)
+            writeFile(dir.file(name + ".tex"), i % 2 ? manhuntFile(i) : compressZ2hm(manhuntFile(i)));
+        else
+            writeFile(dir.file(name + ".chk"), storiesFile(i));
     }
     CliRun serial = runCli({"-r", "-j", "1", "-o", "out", "in"}, dir.path());
     CliRun parallel = runCli({"-r", "-j", "4", "-o", "out4", "in"}, dir.path());
@@ -212,9 +230,10 @@ TEST(CliConvert, TwoThousandSmallFiles)
 {
     TempDir dir;
     makeDirectories(dir.file("in"));
-    Bytes file = bullyFile();
+    const Bytes files[] = {bullyFile(), manhuntFile(), storiesFile()};
+    const char* extensions[] = {".nft", ".tex", ".chk"};
     for (unsigned i = 0; i < 2000; ++i)
-        writeFile(dir.file("in/t" + std::to_string(i) + ".nft"), file);
+        writeFile(dir.file("in/t" + std::to_string(i) + extensions[i % 3]), files[i % 3]);
     CliRun run = runCli({"-q", "-j", "4", "in", "-o", "out"}, dir.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");

@@ -5,6 +5,7 @@
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
+#include "tests/support/StoriesWriter.h"
 
 using namespace korvel_test;
 
@@ -223,17 +224,33 @@ TEST(CliPreview, GameFilesShowTheirSourcePixels)
     nif.addTexture("textures\\skin.dds", skinPixels);
     nif.addTexture("textures\\hair.dds", nifDxtImage(nifDxt3, 8, 8, 2, 4));
     writeFile(dir.file("ped.nft"), nif.bytes());
+    // Stories: swizzled, palettised, half-scale alpha; the writer knows the
+    // pixels a reader must make of them.
+    ChkFile chk;
+    chk.textures = {trueColourTexture("sky", 4, 3, true, 5), palettisedTexture("shop", 5, 4, 8, 3, 0x7, 6),
+                    palettisedTexture("logo", 4, 3, 4, 1, 0, 7)};
+    writeFile(dir.file("mall.chk"), writeChk(chk));
 
-    CliRun run = runCli({"preview", "-o", "game", "level.tex", "ped.nft"}, dir.path());
+    CliRun run = runCli({"preview", "-o", "game", "level.tex", "ped.nft", "mall.chk"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "previewing file: level.tex [done]\n  game/door.png\n  game/sign.png\n  game/glow.png\n"
-                       "previewing file: ped.nft [done]\n  game/skin.png\n  game/hair.png\n");
+                       "previewing file: ped.nft [done]\n  game/skin.png\n  game/hair.png\n"
+                       "previewing file: mall.chk [done]\n  game/sky.png\n  game/shop.png\n  game/logo.png\n");
     expectPng(dir.file("game/sign.png"), signImage);
     expectPng(dir.file("game/skin.png"), skinImage);
+    for (const ChkTexture& texture : chk.textures) {
+        Bytes bgra = chkExpectedPixels(texture);
+        Image expected{texture.width(), texture.height(), {}};
+        for (unsigned i = 0; i < texture.width() * texture.height(); ++i)
+            expected.pixels.push_back({bgra[i * 4 + 2], bgra[i * 4 + 1], bgra[i * 4], bgra[i * 4 + 3]});
+        expectPng(dir.file("game/" + texture.name + ".png"), expected);
+    }
 
-    ASSERT_EQ(runCli({"-q", "-o", "txd", "level.tex", "ped.nft"}, dir.path()).status, 0);
-    ASSERT_EQ(runCli({"preview", "-q", "-o", "converted", "txd/level.txd", "txd/ped.txd"}, dir.path()).status, 0);
-    for (const char* name : {"door", "sign", "glow", "skin", "hair"}) {
+    ASSERT_EQ(runCli({"-q", "-o", "txd", "level.tex", "ped.nft", "mall.chk"}, dir.path()).status, 0);
+    ASSERT_EQ(runCli({"preview", "-q", "-o", "converted", "txd/level.txd", "txd/ped.txd", "txd/mall.txd"}, dir.path())
+                  .status,
+              0);
+    for (const char* name : {"door", "sign", "glow", "skin", "hair", "sky", "shop", "logo"}) {
         SCOPED_TRACE(name);
         RgbaPixels before = readPng(dir.file(std::string("game/") + name + ".png"));
         RgbaPixels after = readPng(dir.file(std::string("converted/") + name + ".png"));

@@ -38,7 +38,15 @@ void readMh2Texture(Mh2Texture& texture, RsInStream& in, const Mh2TextureRecord&
         texture.dxtVersion = 0;
         texture.hasAlpha = 0;
         texture.mipSizes.resize(1);
-        texture.mipSizes.data[0] = static_cast<unsigned>(texture.width) * texture.height * 4;
+        const unsigned size = static_cast<unsigned>(texture.width) * texture.height * 4;
+        texture.mipSizes.data[0] = size;
+        // The writer copies the level out of the raster after the DDS header
+        // and would fail there; failing now, with the same words, keeps it from
+        // allocating a level the raster cannot fill.
+        const unsigned rasterSize = texture.raster.count;
+        if (rasterSize >= ddsHeaderSize && size > rasterSize - ddsHeaderSize)
+            throw RsString("going outside of buffer, unable to copy %u bytes from %u bytes position %u", 64, size,
+                           rasterSize, ddsHeaderSize);
         return;
     }
 
@@ -46,8 +54,11 @@ void readMh2Texture(Mh2Texture& texture, RsInStream& in, const Mh2TextureRecord&
     texture.raster.read(header, ddsHeaderSize);
     FourCCHeader format;
     std::memcpy(format.value, header + ddsFourCCOffset, 4);
+    // DXT1 to DXT5 are the DXT formats; any other code, DXT followed by some
+    // other character included, names none, and the texture goes out as
+    // 32-bit pixels.
     const char digit = format.charAfterPrefix("DXT");
-    texture.dxtVersion = digit != 0 ? static_cast<uint8_t>(digit - '0') : 0;
+    texture.dxtVersion = digit >= '1' && digit <= '5' ? static_cast<uint8_t>(digit - '0') : 0;
     texture.hasAlpha = texture.dxtVersion > 1 ? 1 : 0;
 
     const unsigned width = texture.width;

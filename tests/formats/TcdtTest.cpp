@@ -161,14 +161,22 @@ TEST(Tcdt, RecordFieldsTheReaderDecides)
     EXPECT_EQ(tcdt.data[0].mipSizes.data[0], 8192u);
     EXPECT_EQ(tcdt.data[0].dxtVersion, 0);
     EXPECT_EQ(tcdt.data[0].hasAlpha, 0);
+    // A pixel block too short for that level fails as the writer's copy of the
+    // level would.
+    for (int i = 0; i < 4; ++i)
+        rgba[layout.records[0] + mh2Record::pixelDataSize + i] = static_cast<uint8_t>((128 + 8191) >> (8 * i));
+    EXPECT_EQ(loadFailure(rgba), "going outside of buffer, unable to copy 8192 bytes from 8319 bytes position 128");
 
-    // A pixel format code that does not begin with DXT: no DXT version, no alpha.
-    Bytes other = writeTcdt({makeMh2Texture("other", 8, 8, Mh2Format::dxt5, 1, 2)}, {}, &layout);
-    std::memcpy(&other[layout.pixelBlocks[0] + 84], "ATI2", 4);
-    Tcdt atiTcdt;
-    load(atiTcdt, other);
-    EXPECT_EQ(atiTcdt.data[0].dxtVersion, 0);
-    EXPECT_EQ(atiTcdt.data[0].hasAlpha, 0);
+    // Pixel format codes that name no DXT format: no DXT version, no alpha.
+    for (const char* code : {"ATI2", "DXT7", "DXT0", "DXT\0"}) {
+        SCOPED_TRACE(code);
+        Bytes other = writeTcdt({makeMh2Texture("other", 8, 8, Mh2Format::dxt5, 1, 2)}, {}, &layout);
+        std::memcpy(&other[layout.pixelBlocks[0] + 84], code, 4);
+        Tcdt otherTcdt;
+        load(otherTcdt, other);
+        EXPECT_EQ(otherTcdt.data[0].dxtVersion, 0);
+        EXPECT_EQ(otherTcdt.data[0].hasAlpha, 0);
+    }
 
     // A name that fills its whole field.
     Tcdt longName;
@@ -251,6 +259,7 @@ TEST(Tcdt, Failures)
              storeU32(b, second + mh2Record::pixelDataSize, size - layout.pixelBlocks[1]);
              b[second + mh2Record::levelCount] = 0;
              storeU32(b, second + mh2Record::bitsPerPixel, 32);
+             storeU32(b, second + mh2Record::width, 8); // 8 x 8 pixels fit its block
          }),
          "the pixel blocks of this Manhunt 2 tex file add up to more than its " + std::to_string(size) + " bytes"},
     };

@@ -159,4 +159,17 @@ Bytes compressZ2hm(const Bytes& tcdt, int level)
     return file;
 }
 
+std::vector<Mh2TextureSource> mh2SampleTextures()
+{
+    return {
+        makeMh2Texture("crate_wood", 32, 32, Mh2Format::dxt1, fullMipCount(32, 32), 21),
+        makeMh2Texture("fence_alpha", 32, 16, Mh2Format::dxt5, fullMipCount(32, 16), 22),
+        makeMh2Texture("blood_decal", 16, 16, Mh2Format::bgra32, 1, 23),
+    };
+}
+
+Bytes mh2SamplePlain() { return writeTcdt(mh2SampleTextures(), {2, 0, 1}); }
+
+Bytes mh2Sample() { return compressZ2hm(mh2SamplePlain(), 9); }
+
 } // namespace korvel_test

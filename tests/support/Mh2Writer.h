@@ -50,4 +50,12 @@ Bytes writeTcdt(const std::vector<Mh2TextureSource>& textures, const std::vector
 // "Z2HM", the size of `tcdt`, and `tcdt` as a zlib stream.
 Bytes compressZ2hm(const Bytes& tcdt, int level = 9);
 
+// The textures of samples/manhunt2-sample.tex: DXT1 and DXT5 with full mip
+// chains, square and not, and a 32-bit texture.
+std::vector<Mh2TextureSource> mh2SampleTextures();
+// The plain dictionary inside the sample (records not in texture order).
+Bytes mh2SamplePlain();
+// The sample file: that dictionary compressed into a "Z2HM" file.
+Bytes mh2Sample();
+
 } // namespace korvel_test

@@ -1,8 +1,10 @@
 // Decodes deflate data with a 64-bit bit buffer and table look-ups. Far from
 // the ends of input and output a fast loop decodes without bounds checks; near
 // them every symbol goes through the checked path, which counts input bits
-// exactly: a bit may be used only while the byte after it exists, so of the
-// last input byte only its first bit can be used.
+// exactly: input is checked before every bit, also while bits of the last
+// loaded byte are left, so once the last input byte has been loaded no
+// further bit can be used: of that byte only its first bit. Which streams
+// fail, and with which message, depends on that rule.
 #include "inflate/Inflator.h"
 
 #include "core/RsString.h"

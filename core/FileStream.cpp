@@ -15,15 +15,18 @@ namespace {
 
 // The handles the file streams opened, with how many streams share each; the
 // command-line tool converts on several threads, so the registry is locked.
+// Registry and lock are never destroyed: the text writers on the standard
+// handles are global objects that release their handles at exit, when a
+// destroyed registry would already be gone.
 std::map<FILE*, uint8_t>& openFiles()
 {
-    static std::map<FILE*, uint8_t> registry;
-    return registry;
+    static std::map<FILE*, uint8_t>* registry = new std::map<FILE*, uint8_t>;
+    return *registry;
 }
 std::mutex& openFilesLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
 
 void registerHandle(FILE* handle)

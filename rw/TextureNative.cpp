@@ -112,7 +112,9 @@ void RwTextureNativeSection::readData(RsInStream& in, unsigned end)
     levels.resize(levelCount);
     for (TexRasterStream& level : levels) {
         unsigned n = in.readUInt32();
-        if (n > structEnd - in.tell())
+        // The size field itself may already lie past the end of the struct.
+        unsigned left = in.tell() <= structEnd ? structEnd - in.tell() : 0;
+        if (n > left)
             throw RsString("texture native at position %u has a level of %u bytes, more than its struct holds", 96,
                            position, n);
         level.resize(n);

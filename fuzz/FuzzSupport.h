@@ -1,0 +1,38 @@
+// What every fuzz target shares: a guard that fails an input as soon as one
+// allocation outgrows anything the input could fill, and the check that a
+// written TXD reads back as one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/RsStream.h"
+
+// While it lives, any single allocation larger than the input could
+// legitimately fill aborts with a stack trace. The bound is generous: deflate
+// expands at most 1032 times, palettised pixels at most 8 times, and the
+// dictionaries add small per-texture records on top.
+class AllocationGuard {
+public:
+    explicit AllocationGuard(size_t inputSize);
+    ~AllocationGuard();
+    AllocationGuard(const AllocationGuard&) = delete;
+    AllocationGuard& operator=(const AllocationGuard&) = delete;
+
+    static constexpr uint64_t expansion = 1100;
+    static constexpr uint64_t slack = 16u << 20;
+};
+
+// An output sink that keeps the bytes and fails a write of 0 bytes, as the
+// file output does.
+class CollectingOutStream : public RsOutStream {
+public:
+    void write(const void* data, unsigned count) override;
+
+    std::vector<uint8_t> bytes;
+};
+
+// Reads the bytes back as a TXD file and aborts when they are not one: every
+// dictionary a reader accepted must be written as a well-formed TXD.
+void requireReadableTxd(const std::vector<uint8_t>& bytes, const char* reader);

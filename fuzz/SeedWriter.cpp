@@ -1,0 +1,255 @@
+// korvel-fuzz-seeds DIR: writes the starting corpus of every fuzz target into
+// DIR/<target>/, built from the same writers the tests use, so no corpus is
+// kept in the repository.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "formats/bully/Nft.h"
+#include "formats/manhunt2/Tcdt.h"
+#include "formats/stories/Tex.h"
+#include "rw/TextureDictionary.h"
+#include "tests/support/Files.h"
+#include "tests/support/Mh2Writer.h"
+#include "tests/support/NifWriter.h"
+#include "tests/support/StoriesWriter.h"
+
+namespace fs = std::filesystem;
+using korvel_test::Bytes;
+
+namespace {
+
+class Corpus {
+public:
+    Corpus(const fs::path& root, const char* target) : directory(root / target) { fs::create_directories(directory); }
+    void add(const std::string& name, const Bytes& bytes)
+    {
+        korvel_test::writeFile((directory / name).string(), bytes);
+        ++written;
+    }
+    unsigned written = 0;
+
+private:
+    fs::path directory;
+};
+
+// Bytes with some structure: runs, repeats at various distances, noise.
+Bytes sampleData(size_t size, unsigned seed)
+{
+    Bytes data(size);
+    uint32_t state = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        unsigned kind = (i / 97 + seed) % 4;
+        if (kind == 0)
+            data[i] = static_cast<uint8_t>(state >> 24);
+        else if (kind == 1 || i < 300)
+            data[i] = static_cast<uint8_t>('a' + (i % 7));
+        else if (kind == 2)
+            data[i] = data[i - 1 - (state >> 28)];
+        else
+            data[i] = data[i - 300];
+    }
+    return data;
+}
+
+Bytes zlibCompress(const Bytes& data, int level, int strategy)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 8, strategy) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        throw std::runtime_error("deflate failed");
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The inflate target reads a 32-bit output size, then a zlib stream.
+void writeInflateSeeds(const fs::path& root)
+{
+    Corpus corpus(root, "inflate");
+    const size_t sizes[] = {0, 1, 300, 5000, 40000};
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE};
+    const int levels[] = {0, 1, 6, 9};
+    unsigned n = 0;
+    for (size_t size : sizes)
+        for (int strategy : strategies)
+            for (int level : levels) {
+                if (level == 0 && strategy != Z_DEFAULT_STRATEGY)
+                    continue;
+                Bytes data = sampleData(size, n);
+                Bytes seed;
+                korvel_test::putU32(seed, static_cast<uint32_t>(size));
+                Bytes compressed = zlibCompress(data, level, strategy);
+                seed.insert(seed.end(), compressed.begin(), compressed.end());
+                corpus.add("zlib-" + std::to_string(n++), seed);
+            }
+    std::printf("inflate: %u seeds\n", corpus.written);
+}
+
+class VectorOutStream : public RsOutStream {
+public:
+    void write(const void* data, unsigned count) override
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + count);
+    }
+    Bytes bytes;
+};
+
+// The TXD the library writes for a game file.
+template <class Dictionary, class... Options>
+Bytes convertedTxd(const Bytes& file, Options... options)
+{
+    BufferStream in(static_cast<unsigned>(file.size()), file.data());
+    Dictionary dictionary;
+    dictionary.load(in, options...);
+    VectorOutStream out;
+    dictionary.writeTxd(out);
+    return out.bytes;
+}
+
+// A small dictionary written by the library itself: 32-bit pixels with mip
+// levels, DXT1 and DXT5; and the TXD files of the three sample files.
+class SeedTexture : public StoriesTexture {};
+
+void writeTxdSeeds(const fs::path& root)
+{
+    Corpus corpus(root, "txd");
+    RsTextureDictionary<SeedTexture> dictionary;
+    dictionary.allocate(3, nullptr);
+    struct Shape {
+        const char* name;
+        uint8_t dxtVersion;
+        uint8_t hasAlpha;
+        std::vector<unsigned> levels;
+    };
+    const Shape shapes[] = {{"pixels", 0, 1, {64, 16, 4}}, {"dxt1", 1, 0, {32, 8, 8, 8}}, {"dxt5", 5, 1, {64}}};
+    for (unsigned i = 0; i < 3; ++i) {
+        SeedTexture& texture = dictionary.data[i];
+        const Shape& shape = shapes[i];
+        texture.name = shape.name;
+        texture.width = texture.height = static_cast<uint16_t>(i == 0 ? 4 : 8);
+        texture.dxtVersion = shape.dxtVersion;
+        texture.hasAlpha = shape.hasAlpha;
+        texture.mipSizes.resize(static_cast<unsigned>(shape.levels.size()));
+        unsigned total = 0;
+        for (unsigned l = 0; l < shape.levels.size(); ++l)
+            total += texture.mipSizes.data[l] = shape.levels[l];
+        Bytes pixels = sampleData(total, i);
+        texture.raster = TexRasterStream(total, pixels.data());
+    }
+    BufferStream out(1 << 16);
+    dictionary.writeTxd(out);
+    corpus.add("three-textures", Bytes(out.bytes(), out.bytes() + out.tell()));
+    corpus.add("from-nft", convertedTxd<Nft>(korvel_test::sampleNft(), true));
+    corpus.add("from-tex", convertedTxd<Tcdt>(korvel_test::mh2Sample()));
+    corpus.add("from-chk", convertedTxd<Tex>(korvel_test::writeChk(korvel_test::chkSample())));
+    std::printf("txd: %u seeds\n", corpus.written);
+}
+
+// Bully: the sample file in both byte orders, and small files of each pixel
+// format the reader expands or copies.
+void writeNftSeeds(const fs::path& root)
+{
+    using namespace korvel_test;
+    Corpus corpus(root, "nft");
+    corpus.add("sample", sampleNft());
+    for (bool bigEndian : {false, true}) {
+        const std::string order = bigEndian ? "-big" : "-little";
+        NifWriter dxt(bigEndian, bigEndian);
+        dxt.addTexture("wall_d.dds", nifDxtImage(nifDxt1, 16, 8, 3, 1));
+        dxt.addTexture("wall_n.dds", nifDxtImage(nifDxt5, 8, 8, 2, 2));
+        corpus.add("dxt" + order, dxt.bytes());
+
+        NifWriter colour(bigEndian);
+        colour.addTexture("rgb.dds", nifTrueColourImage(nifRgb, 4, 4, 3, 3));
+        colour.addTexture("rgba.dds", nifTrueColourImage(nifRgba, 2, 4, 2, 4));
+        corpus.add("true-colour" + order, colour.bytes());
+
+        NifWriter palette(bigEndian);
+        palette.addUnrelatedBlocks();
+        std::vector<NifColour> colours;
+        for (unsigned i = 0; i < 16; ++i)
+            colours.push_back({static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i), 7, static_cast<uint8_t>(i * 17)});
+        unsigned paletteBlock = palette.addPalette(colours);
+        Bytes indices(nifIndexedByteCount(8, 4, 2));
+        for (size_t i = 0; i < indices.size(); ++i)
+            indices[i] = static_cast<uint8_t>(i % 16);
+        palette.addTexture("sign.dds", nifIndexedImage(indices, 8, 4, 2, paletteBlock, nifPaletteAlpha));
+        corpus.add("palette" + order, palette.bytes());
+    }
+    std::printf("nft: %u seeds\n", corpus.written);
+}
+
+// Manhunt 2: the sample, compressed and plain, and small dictionaries of each
+// pixel block kind, one with its records out of order.
+void writeTcdtSeeds(const fs::path& root)
+{
+    using namespace korvel_test;
+    Corpus corpus(root, "tcdt");
+    corpus.add("sample", mh2Sample());
+    corpus.add("sample-plain", mh2SamplePlain());
+    std::vector<Mh2TextureSource> textures = {
+        makeMh2Texture("square", 8, 8, Mh2Format::dxt1, 4, 1),
+        makeMh2Texture("wide", 16, 4, Mh2Format::dxt5, 3, 2),
+        makeMh2Texture("pixels", 4, 2, Mh2Format::bgra32, 1, 3),
+    };
+    Bytes plain = writeTcdt(textures, {2, 0, 1});
+    corpus.add("small-plain", plain);
+    corpus.add("small", compressZ2hm(plain));
+    corpus.add("small-stored", compressZ2hm(plain, 0));
+    std::printf("tcdt: %u seeds\n", corpus.written);
+}
+
+// Stories: the sample dictionary, and small ones with each raster kind,
+// swizzled and not, with the record layouts the writer knows.
+void writeTexSeeds(const fs::path& root)
+{
+    using namespace korvel_test;
+    Corpus corpus(root, "tex");
+    corpus.add("sample", writeChk(chkSample()));
+    ChkFile small;
+    small.textures.push_back(trueColourTexture("colour", 2, 1, false, 1));
+    small.textures.push_back(trueColourTexture("swizzled", 3, 3, true, 2));
+    small.textures.push_back(palettisedTexture("four", 4, 2, 4, 2, 0, 3));
+    small.textures.push_back(palettisedTexture("eight", 4, 2, 8, 1, 1, 4));
+    corpus.add("small", writeChk(small));
+    small.rasterRecordFlag = true;
+    small.recordsBackwards = true;
+    corpus.add("small-flagged-backwards", writeChk(small));
+    std::printf("tex: %u seeds\n", corpus.written);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: korvel-fuzz-seeds DIR\n");
+        return 2;
+    }
+    try {
+        fs::path root(argv[1]);
+        writeInflateSeeds(root);
+        writeTxdSeeds(root);
+        writeNftSeeds(root);
+        writeTexSeeds(root);
+        writeTcdtSeeds(root);
+    } catch (const RsString& failure) {
+        std::fprintf(stderr, "korvel-fuzz-seeds: %s\n", failure.c_str());
+        return 1;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "korvel-fuzz-seeds: %s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,21 @@
+// Fuzz target: a Manhunt 2 ".tex" file, plain or compressed, read from memory
+// and written as a TXD.
+#include "core/BufferStream.h"
+#include "formats/manhunt2/Tcdt.h"
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    AllocationGuard guard(size);
+    CollectingOutStream out;
+    try {
+        BufferStream in(static_cast<unsigned>(size), data);
+        Tcdt tcdt;
+        tcdt.load(in);
+        tcdt.writeTxd(out);
+    } catch (const RsString&) {
+        return 0;
+    }
+    requireReadableTxd(out.bytes, "Manhunt 2");
+    return 0;
+}

@@ -85,12 +85,7 @@ RsString baseNameOf(const char* path)
         return RsString(name);
     if (dot == name)
         return RsString();
-    RsString base;
-    unsigned n = static_cast<unsigned>(dot - name);
-    char* buffer = base.allocate(n);
-    std::memcpy(buffer, name, n);
-    buffer[n] = 0;
-    return base;
+    return RsString::fromSpan(name, static_cast<size_t>(dot - name));
 }
 
 namespace {

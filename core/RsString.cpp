@@ -46,3 +46,17 @@ void RsString::replace(char from, char to) noexcept
         if (*c == from)
             *c = to;
 }
+
+RsString RsString::fromSpan(const char* source, size_t length)
+{
+    size_t n = 0;
+    while (n < length && source[n] != 0)
+        ++n;
+    RsString result;
+    if (n != 0) {
+        result.text = new char[n + 1];
+        std::memcpy(result.text, source, n);
+        result.text[n] = 0;
+    }
+    return result;
+}

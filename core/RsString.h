@@ -46,6 +46,10 @@ public:
         assign(scratch);
     }
 
+    // The first `length` characters of `source`, or fewer when a NUL comes
+    // first.
+    static RsString fromSpan(const char* source, size_t length);
+
     ~RsString() { delete[] text; }
 
     RsString& operator=(const RsString& other)

@@ -18,19 +18,7 @@ bool SizedString::operator==(const SizedString& other) const
     return std::memcmp(data, other.data, count) == 0;
 }
 
-RsString SizedString::toRsString() const
-{
-    unsigned n = 0;
-    while (n < count && data[n] != 0)
-        ++n;
-    if (n == 0)
-        return RsString();
-    RsString text;
-    char* buffer = text.allocate(n);
-    std::memcpy(buffer, data, n);
-    buffer[n] = 0;
-    return text;
-}
+RsString SizedString::toRsString() const { return RsString::fromSpan(data, count); }
 
 namespace {
 unsigned roundUpTo4(unsigned n) { return n % 4 ? n + (4 - n % 4) : n; }
@@ -65,19 +53,7 @@ void FourCCString::readHeader(RsInStream& in)
     allocate(n, nullptr);
 }
 
-RsString FourCCString::toRsString() const
-{
-    unsigned n = 0;
-    while (n < count && data[n] != 0)
-        ++n;
-    if (n == 0)
-        return RsString();
-    RsString text;
-    char* buffer = text.allocate(n);
-    std::memcpy(buffer, data, n);
-    buffer[n] = 0;
-    return text;
-}
+RsString FourCCString::toRsString() const { return RsString::fromSpan(data, count); }
 
 StringArray::StringArray(const char* first, const char* second) : ObjContainer<RsString>(2)
 {

@@ -5,6 +5,8 @@
 // little-endian whatever the endian byte says; every later number follows it.
 #include "formats/bully/NifInStream.h"
 
+#include "core/FileStream.h"
+
 #include <algorithm>
 
 const SizedString nifHeaderLine("Gamebryo File Format, Version 20.3.0.9");
@@ -172,18 +174,5 @@ RsString NifInStream::textureName(unsigned index) const
     // the file's base name without its last extension.
     RsString path = strings.at(index).toRsString();
     path.replace('\\', '/');
-    const char* text = path.c_str();
-    const char* slash = std::strrchr(text, '/');
-    const char* base = slash ? slash + 1 : text;
-    const char* dot = std::strrchr(base, '.');
-    if (!dot)
-        return RsString(base);
-    RsString name;
-    if (dot == base)
-        return name;
-    unsigned length = static_cast<unsigned>(dot - base);
-    char* buffer = name.allocate(length);
-    std::memcpy(buffer, base, length);
-    buffer[length] = 0;
-    return name;
+    return baseNameOf(path.c_str());
 }

@@ -1,23 +1,15 @@
 // Fixed-size containers: bounds, serialisation and the string types.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "core/BufferStream.h"
 #include "core/Strings.h"
+#include "tests/support/Failure.h"
+
+using korvel_test::failureOf;
 
 namespace {
-
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RsString& failure) {
-        return failure.c_str();
-    }
-    return "<no failure>";
-}
 
 std::string bytesOf(BufferStream& stream) { return std::string(stream.data, stream.tell()); }
 

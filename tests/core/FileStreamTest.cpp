@@ -1,28 +1,14 @@
 // File streams: base names, open failures, short reads and the atomic output.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "core/FileStream.h"
 #include "core/TextWriter.h"
 #include "tests/support/Files.h"
+#include "tests/support/Failure.h"
 
 using namespace korvel_test;
-
-namespace {
-
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RsString& failure) {
-        return failure.c_str();
-    }
-    return "<no failure>";
-}
-
-} // namespace
 
 TEST(FileStream, BaseNames)
 {

@@ -1,23 +1,15 @@
 // Memory and filtered streams, checked moves, tags and four-character codes.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "core/BufferStream.h"
 #include "core/FourCCHeader.h"
+#include "tests/support/Failure.h"
+
+using korvel_test::failureOf;
 
 namespace {
-
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RsString& failure) {
-        return failure.c_str();
-    }
-    return "<no failure>";
-}
 
 class ForwardingStream : public FilteredInStream {
 public:

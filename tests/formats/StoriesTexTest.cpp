@@ -157,8 +157,9 @@ TEST(StoriesTex, ListOrderNamesAndTheRasterRecordFlag)
         file.rasterRecordFlag = flag;
         ChkLayout layout;
         Bytes bytes = writeChk(file, &layout);
-        if (flag) // the offset the record names holds junk
+        if (flag) { // the offset the record names holds junk
             EXPECT_EQ(getU32(bytes, layout.rasterRecords[0] - 8), 0xEEEEEEEEu);
+        }
         Tex tex;
         load(tex, bytes);
         ASSERT_EQ(tex.count, 3u);

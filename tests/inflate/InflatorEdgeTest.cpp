@@ -105,8 +105,9 @@ void runCases(const std::vector<Case>& cases)
         SCOPED_TRACE(c.name);
         std::string output;
         EXPECT_EQ(decode(c.stream, c.declared, &output), c.message);
-        if (std::string(c.message) == ok)
+        if (std::string(c.message) == ok) {
             EXPECT_EQ(output, c.output);
+        }
     }
 }
 

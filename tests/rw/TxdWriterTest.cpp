@@ -2,26 +2,16 @@
 // and the atomic write that never destroys an existing file.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "rw/TextureDictionary.h"
 #include "tests/support/Files.h"
+#include "tests/support/Failure.h"
 
 using namespace korvel_test;
 
 namespace {
-
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RsString& failure) {
-        return failure.c_str();
-    }
-    return "<no failure>";
-}
 
 class TestDictionary : public RsTextureDictionary<StoriesTexture> {};
 class PrefixedDictionary : public RsTextureDictionary<Mh2Texture> {};

@@ -32,7 +32,7 @@ void onFree(const volatile void*) {}
 
 } // namespace
 
-AllocationGuard::AllocationGuard(size_t inputSize)
+AllocationGuard::AllocationGuard(size_t inputSize, uint64_t expansion)
 {
     if (!hooksInstalled) {
         __sanitizer_install_malloc_and_free_hooks(onAllocation, onFree);

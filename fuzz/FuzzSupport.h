@@ -10,18 +10,19 @@
 #include "core/RsStream.h"
 
 // While it lives, any single allocation larger than the input could
-// legitimately fill aborts with a stack trace. The bound is generous: deflate
-// expands at most 1032 times, palettised pixels at most 8 times, and the
-// dictionaries add small per-texture records on top.
+// legitimately fill aborts with a stack trace: `expansion` times the input
+// plus a little slack. Deflate expands at most 1032 times; palettised pixels
+// at most 8 times, and a reader may hold a few copies of its data.
 class AllocationGuard {
 public:
-    explicit AllocationGuard(size_t inputSize);
+    static constexpr uint64_t compressedExpansion = 1100;
+    static constexpr uint64_t plainExpansion = 64;
+    static constexpr uint64_t slack = 2u << 20;
+
+    AllocationGuard(size_t inputSize, uint64_t expansion);
     ~AllocationGuard();
     AllocationGuard(const AllocationGuard&) = delete;
     AllocationGuard& operator=(const AllocationGuard&) = delete;
-
-    static constexpr uint64_t expansion = 1100;
-    static constexpr uint64_t slack = 16u << 20;
 };
 
 // An output sink that keeps the bytes and fails a write of 0 bytes, as the

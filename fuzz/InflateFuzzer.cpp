@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4)
         return 0;
-    AllocationGuard guard(size);
+    AllocationGuard guard(size, AllocationGuard::compressedExpansion);
     const size_t outSize = loadLE32(data) & outputSizeMask;
     const unsigned char* in = data + 4;
     const size_t inSize = size - 4;

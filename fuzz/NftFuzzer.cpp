@@ -24,7 +24,7 @@ void convert(const uint8_t* data, size_t size, bool allTextures)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    AllocationGuard guard(size);
+    AllocationGuard guard(size, AllocationGuard::plainExpansion);
     convert(data, size, true);
     convert(data, size, false);
     return 0;

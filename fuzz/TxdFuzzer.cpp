@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    AllocationGuard guard(size);
+    AllocationGuard guard(size, AllocationGuard::plainExpansion);
     CollectingOutStream out;
     try {
         BufferStream in(static_cast<unsigned>(size), data);

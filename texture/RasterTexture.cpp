@@ -2,6 +2,9 @@
 // palette into 32-bit pixels.
 #include "texture/RasterTexture.h"
 
+#include <cstddef>
+#include <utility>
+
 void PixelRaster::readContent(RsInStream& in)
 {
     if (count == 0)
@@ -29,25 +32,47 @@ void PixelRaster::readContent(RsInStream& in)
     }
 }
 
+namespace {
+
+// The index loops below work through local pointers: stores of single bytes
+// could otherwise change the container's own fields as far as the compiler
+// knows, and it would reload them after every byte instead of working on
+// whole vectors.
+
+// Two 4-bit indices per stored byte, low nibble first.
+void unpackNibbles(unsigned char* out, const unsigned char* stored, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char pair = stored[i];
+        out[2 * i] = pair & 0x0F;
+        out[2 * i + 1] = pair >> 4;
+    }
+}
+
+// PS2-era CLUT layout: bits 3 and 4 of every 8-bit index are exchanged.
+void exchangeBits3And4(unsigned char* index, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        unsigned v = index[i];
+        index[i] = static_cast<unsigned char>((v & 0xE7) | ((v & 0x08) << 1) | ((v & 0x10) >> 1));
+    }
+}
+
+} // namespace
+
 void IndexRaster::readContent(RsInStream& in)
 {
     if (count != 0)
         in.read(data, count);
     if (packed4) {
-        DataContainer<unsigned char> stored(*this);
-        release();
-        allocate(stored.count * 2, nullptr);
-        const unsigned char* source = stored.data;
-        for (unsigned i = 0; i < stored.count; ++i) {
-            data[2 * i] = source[i] & 0x0F;
-            data[2 * i + 1] = source[i] >> 4;
-        }
+        IndexRaster unpacked(count * 2);
+        unpackNibbles(unpacked.data, data, count);
+        // The unpacked indices become this raster's; the stored bytes go
+        // with `unpacked`.
+        std::swap(data, unpacked.data);
+        std::swap(count, unpacked.count);
     } else if (swizzled) {
-        // PS2-era CLUT layout: bits 3 and 4 of every 8-bit index are exchanged.
-        for (unsigned i = 0; i < count; ++i) {
-            unsigned v = data[i];
-            data[i] = static_cast<unsigned char>((v & 0xE7) | ((v & 0x08) << 1) | ((v & 0x10) >> 1));
-        }
+        exchangeBits3And4(data, count);
     }
 }
 

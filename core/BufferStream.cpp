@@ -19,6 +19,15 @@ void BufferStream::read(void* destination, unsigned n)
     }
 }
 
+const uint8_t* BufferStream::readInPlace(unsigned n)
+{
+    if (cursor + n > count)
+        throwOutsideBuffer(n, count, tell());
+    const uint8_t* start = bytes() + cursor;
+    cursor += n;
+    return start;
+}
+
 void BufferStream::write(const void* source, unsigned n)
 {
     if (cursor + n > count)

@@ -35,6 +35,10 @@ public:
     unsigned size() override { return count; }
     void read(void* destination, unsigned n) override;
     void write(const void* source, unsigned n) override;
+    // The next n bytes where they lie in the buffer, moving past them: a read
+    // without a copy, failing as read does when fewer bytes are left. The
+    // pointer is valid as long as the buffer keeps its storage.
+    const uint8_t* readInPlace(unsigned n);
     unsigned tell() override { return cursor > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(cursor); }
 
     const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(data); }

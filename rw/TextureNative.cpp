@@ -11,13 +11,19 @@ constexpr uint8_t rasterTypeTexture = 4;
 
 } // namespace
 
-void RwTextureNativeSection::MapDictionary::fillLevels(RsInStream& in, const DataArray<unsigned int>& sizes)
+void RwTextureNativeSection::MapDictionary::fillLevels(BufferStream& raster, const DataArray<unsigned int>& sizes)
 {
-    resize(sizes.count);
-    for (unsigned i = 0; i < sizes.count; ++i) {
-        data[i].resize(sizes.data[i]);
-        data[i].readContent(in);
-    }
+    ClonableContainer<Slice> taken(sizes.count);
+    for (unsigned i = 0; i < sizes.count; ++i)
+        taken.data[i] = Slice{raster.readInPlace(sizes.data[i]), sizes.data[i]};
+    ContainerList<TexRasterStream>::resize(0);
+    slices = taken;
+}
+
+void RwTextureNativeSection::MapDictionary::resize(unsigned n)
+{
+    slices.release();
+    ContainerList<TexRasterStream>::resize(n);
 }
 
 uint32_t RwTextureNativeSection::rasterFormat() const
@@ -27,7 +33,7 @@ uint32_t RwTextureNativeSection::rasterFormat() const
         format = hasAlpha ? 0x0500 : 0x0600;
     else
         format = dxtVersion <= 1 ? 0x0200 : 0x0300;
-    if (levels.count > 1)
+    if (levels.levelCount() > 1)
         format += rasterHasMipmaps;
     return format;
 }
@@ -42,8 +48,7 @@ uint32_t RwTextureNativeSection::direct3DFormat() const
 unsigned RwTextureNativeSection::structSize()
 {
     unsigned total = textureNativeHeaderSize;
-    for (const TexRasterStream& level : levels)
-        total += level.serializedSize();
+    levels.forEachLevel([&](const uint8_t*, unsigned size) { total += 4 + size; });
     return total;
 }
 
@@ -62,12 +67,14 @@ void RwTextureNativeSection::writeStruct(RsOutStream& out)
     storeLE16(header + 80, width);
     storeLE16(header + 82, height);
     header[84] = dxtVersion == 0 ? 32 : 16;
-    header[85] = static_cast<uint8_t>(levels.count);
+    header[85] = static_cast<uint8_t>(levels.levelCount());
     header[86] = rasterTypeTexture;
     header[87] = dxtVersion == 0 ? hasAlpha : (dxtVersion <= 1 ? 8 : 9);
     out.write(header, textureNativeHeaderSize);
-    for (const TexRasterStream& level : levels)
-        level.writeTo(out);
+    levels.forEachLevel([&](const uint8_t* bytes, unsigned size) {
+        out.writeUInt32(size);
+        out.writeBlock(bytes, size);
+    });
 }
 
 void RwTextureNativeSection::readData(RsInStream& in, unsigned end)

@@ -29,7 +29,7 @@ std::vector<RwTextureSummary> summariseTxd(const RsString& path)
         summary.width = native.width;
         summary.height = native.height;
         summary.format = textureFormatName(native);
-        summary.levelCount = native.levels.count;
+        summary.levelCount = native.levels.levelCount();
         summary.hasAlpha = native.hasAlpha != 0;
         textures.push_back(summary);
     }

@@ -74,6 +74,9 @@ wxString outputFolderOf(const std::string& directory)
 void makeDirectory(const std::string& directory)
 {
     std::error_code error;
+    // Most files go into a folder an earlier file already made: one look.
+    if (fs::is_directory(directory, error))
+        return;
     fs::create_directories(directory, error);
     // Another thread may have created it meanwhile; only its absence counts.
     if (!fs::is_directory(directory, error))
@@ -102,15 +105,21 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
     return result;
 }
 
+// `path` as an absolute, normalised path, relative paths taken from `cwd`
+// (the current folder, asked for once per batch rather than once per path).
+std::string normalisedAbsolute(const fs::path& cwd, const fs::path& path)
+{
+    return (path.is_absolute() ? path : cwd / path).lexically_normal().string();
+}
+
 // Where the TXD of `path` lands, spelled so that two spellings of one file
 // compare equal.
-std::string outputKey(const std::string& outputDirectory, const std::string& path)
+std::string outputKey(const fs::path& cwd, const std::string& outputDirectory, const std::string& path)
 {
     RsString normalised(path.c_str());
     normalised.replace('\\', '/');
     std::string name = std::string(baseNameOf(normalised.c_str()).c_str()) + ".txd";
-    std::error_code error;
-    return fs::absolute(fs::path(outputDirectory) / name, error).lexically_normal().string();
+    return normalisedAbsolute(cwd, fs::path(outputDirectory) / name);
 }
 
 std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const ConvertOptions& options)
@@ -119,10 +128,11 @@ std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const Conv
     jobs.reserve(files.size());
     std::set<std::string> inputs;
     std::map<std::string, size_t> outputs; // output key -> job that writes it
+    std::error_code error;
+    const fs::path cwd = fs::current_path(error);
     for (const InputFile& file : files) {
-        std::error_code error;
         // The same file named twice (a folder and a file in it) converts once.
-        if (!inputs.insert(fs::absolute(file.path, error).lexically_normal().string()).second)
+        if (!inputs.insert(normalisedAbsolute(cwd, file.path)).second)
             continue;
         ConvertJob job;
         job.path = file.path;
@@ -130,7 +140,7 @@ std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const Conv
             job.outputDirectory = directoryOf(file.path);
         else
             job.outputDirectory = (fs::path(options.outputDirectory) / file.subdirectory).string();
-        auto placed = outputs.emplace(outputKey(job.outputDirectory, job.path), jobs.size());
+        auto placed = outputs.emplace(outputKey(cwd, job.outputDirectory, job.path), jobs.size());
         if (!placed.second)
             job.clashesWith = jobs[placed.first->second].path;
         jobs.push_back(std::move(job));

@@ -2,6 +2,7 @@
 // the handles they opened.
 #include "core/FileStream.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -99,8 +100,10 @@ const char* openedPath(RsString& baseName, const RsString& path)
 RsFileInStream::RsFileInStream(RsString& baseName, const RsString& path)
     : RsFileStream(openedPath(baseName, path), reading, binary), fileSize(0)
 {
+    // The size of the file just opened: asking the handle rather than the path
+    // saves a second path look-up and can't see another file put there since.
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
         closeNow();
         throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "reading");
     }
@@ -147,27 +150,27 @@ RsString outputPath(const RsString& baseName, const char* directory, const char*
     return path;
 }
 
-// A unique temporary file in the target's directory, so the final rename
-// stays on one file system and is atomic.
+// A new temporary file in the target's directory, so the final rename stays
+// on one file system and is atomic. It is created exclusively ("x": never an
+// existing file or link of that name) and, like any new file, with the
+// permissions the process's umask leaves; changing the umask to learn it
+// would race with folders that other threads create meanwhile. Names are
+// unique within the process; one left behind by another process is skipped.
 FILE* createTemporary(const RsString& target, RsString& temporaryPath)
 {
-    RsString pattern("%s.XXXXXX", 64, target.c_str());
-    int fd = mkstemp(const_cast<char*>(pattern.c_str()));
-    if (fd < 0)
-        return nullptr;
-    FILE* handle = fdopen(fd, "wb");
-    if (!handle) {
-        close(fd);
-        unlink(pattern.c_str());
-        return nullptr;
+    static const unsigned process = static_cast<unsigned>(getpid());
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        RsString candidate("%s.%u-%u", 64, target.c_str(), process, serial++);
+        FILE* handle = std::fopen(candidate.c_str(), "wbx");
+        if (handle) {
+            temporaryPath = candidate;
+            return handle;
+        }
+        if (errno != EEXIST)
+            return nullptr;
     }
-    // mkstemp creates the file readable by its owner only; give the output the
-    // permissions an ordinary new file would get.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    temporaryPath = pattern;
-    return handle;
+    return nullptr;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 #include "core/FileStream.h"
 #include "core/TextWriter.h"
@@ -65,6 +66,21 @@ TEST(FileStream, OutputAppearsOnlyOnCommit)
     }
     EXPECT_EQ(readFile(target), (Bytes{'n', 'e', 'w'}));
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"hud.txd"});
+}
+
+TEST(FileStream, OutputGetsThePermissionsOfANewFile)
+{
+    TempDir dir;
+    const mode_t previous = umask(027);
+    {
+        RsFileOutStream out(RsString("hud"), dir.path().c_str(), "txd");
+        out.write("new", 3);
+        out.commit();
+    }
+    umask(previous);
+    struct stat info;
+    ASSERT_EQ(stat(dir.file("hud.txd").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST(FileStream, OutputIntoMissingDirectoryFails)

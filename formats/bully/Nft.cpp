@@ -44,8 +44,20 @@ void Nft::load(RsInStream& file, bool allTextures)
 
     release();
     allocate(kept, nullptr);
-    for (unsigned i = 0; i < kept; ++i)
+    // Textures may share one NiPixelData block and each copies it, so without
+    // a bound a small file could claim memory without end. Unshared pixel
+    // data expand at most 4 times (palette indices to 32-bit pixels).
+    const uint64_t expansionLimit = 8;
+    const unsigned fileSize = file.size();
+    uint64_t expanded = 0;
+    for (unsigned i = 0; i < kept; ++i) {
         data[i].readPixelData(stream, pixelBlocks.data[i], names.data[i]);
+        expanded += data[i].raster.count;
+        if (expanded > fileSize * expansionLimit)
+            throw RsString("the textures of this Bully nft file expand to more than %u times its %u bytes: they "
+                           "share their pixel data",
+                           128, static_cast<unsigned>(expansionLimit), fileSize);
+    }
 }
 
 bool isDiffuse(const RsString& name)

@@ -12,23 +12,39 @@
 
 namespace {
 
-// 0: no guard. Read by the allocator hook on every allocation.
+// 0: no guard. Read by the allocator hooks on every allocation and free.
 uint64_t allocationLimit = 0;
+// Bytes allocated less bytes freed while the guard lives; frees of older
+// blocks may take it below zero, which only makes the check milder.
+int64_t liveBytes = 0;
 bool hooksInstalled = false;
 
-void onAllocation(const volatile void*, size_t size)
+[[noreturn]] void fail(const char* what, uint64_t bytes, uint64_t limit)
 {
-    if (allocationLimit == 0 || size <= allocationLimit)
-        return;
-    uint64_t limit = allocationLimit;
     allocationLimit = 0;
-    std::fprintf(stderr, "==korvel== allocation of %zu bytes exceeds %llu bytes, far more than the input could fill\n",
-                 size, static_cast<unsigned long long>(limit));
+    std::fprintf(stderr, "==korvel== %s of %llu bytes exceeds %llu bytes, far more than the input could fill\n", what,
+                 static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(limit));
     __sanitizer_print_stack_trace();
     std::abort();
 }
 
-void onFree(const volatile void*) {}
+void onAllocation(const volatile void*, size_t size)
+{
+    if (allocationLimit == 0)
+        return;
+    liveBytes += static_cast<int64_t>(size);
+    if (size > allocationLimit)
+        fail("an allocation", size, allocationLimit);
+    const uint64_t liveLimit = AllocationGuard::liveFactor * allocationLimit;
+    if (liveBytes > static_cast<int64_t>(liveLimit))
+        fail("memory in use", static_cast<uint64_t>(liveBytes), liveLimit);
+}
+
+void onFree(const volatile void* pointer)
+{
+    if (allocationLimit != 0 && pointer)
+        liveBytes -= static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer)));
+}
 
 } // namespace
 
@@ -38,6 +54,7 @@ AllocationGuard::AllocationGuard(size_t inputSize, uint64_t expansion)
         __sanitizer_install_malloc_and_free_hooks(onAllocation, onFree);
         hooksInstalled = true;
     }
+    liveBytes = 0;
     allocationLimit = expansion * inputSize + slack;
 }
 

@@ -11,13 +11,16 @@
 
 // While it lives, any single allocation larger than the input could
 // legitimately fill aborts with a stack trace: `expansion` times the input
-// plus a little slack. Deflate expands at most 1032 times; palettised pixels
-// at most 8 times, and a reader may hold a few copies of its data.
+// plus a little slack; and so does memory in use beyond `liveFactor` times
+// that, which catches many small copies of one block. Deflate expands at most
+// 1032 times, palettised pixels at most 8 times; a reader, the TXD writer and
+// the collected output each hold a copy of the pixels.
 class AllocationGuard {
 public:
     static constexpr uint64_t compressedExpansion = 1100;
     static constexpr uint64_t plainExpansion = 64;
     static constexpr uint64_t slack = 2u << 20;
+    static constexpr uint64_t liveFactor = 4;
 
     AllocationGuard(size_t inputSize, uint64_t expansion);
     ~AllocationGuard();

@@ -2,6 +2,7 @@
 // the handles they opened.
 #include "core/FileStream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -115,29 +116,49 @@ RsFileInStream::RsFileInStream(RsString& baseName, const RsString& path)
     fileSize = static_cast<unsigned>(info.st_size);
 }
 
-void RsFileInStream::seek(unsigned position)
-{
-    if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0)
-        throw RsString("seek failed");
-}
+void RsFileInStream::seek(unsigned newPosition) { position = newPosition; }
 
-void RsFileInStream::skip(unsigned count)
+void RsFileInStream::skip(unsigned count) { position += count; }
+
+size_t RsFileInStream::readAt(uint64_t offset, char* destination, size_t count)
 {
-    if (std::fseek(file, static_cast<long>(count), SEEK_CUR) != 0)
-        throw RsString("seek failed");
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = pread(fileno(file), destination + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
 }
 
 void RsFileInStream::read(void* buffer, unsigned count)
 {
-    if (count == 0 || std::fread(buffer, count, 1, file) != 1)
+    char* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    if (count != 0 && position >= windowStart && position - windowStart < windowFill) {
+        done = std::min<size_t>(count, windowFill - (position - windowStart));
+        std::memcpy(out, window + (position - windowStart), done);
+    }
+    const size_t left = count - done;
+    if (left >= windowSize) {
+        done += readAt(position + done, out + done, left);
+    } else if (left != 0) {
+        windowStart = position + done;
+        windowFill = readAt(windowStart, window, windowSize);
+        const size_t n = std::min(left, windowFill);
+        std::memcpy(out + done, window, n);
+        done += n;
+    }
+    // After a short read the position has moved by the bytes there were.
+    position += done;
+    if (count == 0 || done != count)
         throw RsString("failed reading %u Byte from file", 64, count);
 }
 
-unsigned RsFileInStream::tell()
-{
-    long position = std::ftell(file);
-    return position < 0 ? 0 : static_cast<unsigned>(position);
-}
+unsigned RsFileInStream::tell() { return position > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(position); }
 
 namespace {
 

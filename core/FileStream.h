@@ -4,6 +4,7 @@
 // when the caller commits, so a failed conversion never destroys a good file.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "core/RsStream.h"
@@ -34,6 +35,11 @@ protected:
 // "dir/.chk" gives "" and "dir/readme" gives "readme".
 RsString baseNameOf(const char* path);
 
+// Reads through a window of its own rather than the runtime library's
+// buffer: readers jump back and forth between small records, and every
+// fseek would drop that buffer and set the kernel's file offset, a system
+// call each. Seeks here only move the position; small reads are served from
+// the window, large ones go straight into the caller's buffer.
 class RsFileInStream : public RsFileStream, public RsInStream {
 public:
     RsFileInStream(RsString& baseName, const RsString& path);
@@ -45,7 +51,17 @@ public:
     unsigned tell() override;
 
 private:
+    static constexpr unsigned windowSize = 16 << 10;
+
+    // Reads up to count bytes at offset; fewer only at the end of the file or
+    // on an error. Returns the bytes read.
+    size_t readAt(uint64_t offset, char* destination, size_t count);
+
     unsigned fileSize;
+    uint64_t position = 0; // may lie past the end after seek or skip
+    uint64_t windowStart = 0;
+    size_t windowFill = 0;
+    char window[windowSize];
 };
 
 class RsFileOutStream : public RsFileStream, public RsOutStream {

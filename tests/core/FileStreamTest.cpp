@@ -1,6 +1,7 @@
 // File streams: base names, open failures, short reads and the atomic output.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -43,6 +44,48 @@ TEST(FileStream, ReadingFailures)
     in.seek(1);
     in.read(buffer, 2);
     EXPECT_EQ(in.tell(), 3u);
+}
+
+// Reads jump around the file: small ones are served from a window of the
+// file, large ones bypass it; every one must see the file's bytes.
+TEST(FileStream, ReadsSeeTheFileWhereverThePositionMoves)
+{
+    TempDir dir;
+    Bytes content(40000);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    writeFile(dir.file("big.tex"), content);
+    RsString baseName;
+    RsFileInStream in(baseName, RsString(dir.file("big.tex").c_str()));
+
+    struct Step {
+        const char* what;
+        unsigned seekTo;
+        unsigned count;
+    };
+    const Step steps[] = {
+        {"a header at the start", 0, 12},
+        {"a record later in the same window", 9000, 100},
+        {"back to the start", 4, 4},
+        {"across the end of the window", 16380, 10},
+        {"a block larger than the window", 100, 20000},
+        {"right after the large block", 20100, 3},
+        {"the last byte", 39999, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        in.seek(step.seekTo);
+        Bytes buffer(step.count);
+        in.read(buffer.data(), step.count);
+        EXPECT_EQ(buffer, Bytes(content.begin() + step.seekTo, content.begin() + step.seekTo + step.count));
+        EXPECT_EQ(in.tell(), step.seekTo + step.count);
+    }
+    in.seek(39990);
+    in.skip(5);
+    uint8_t tail[8];
+    EXPECT_EQ(failureOf([&] { in.read(tail, 8); }), "failed reading 8 Byte from file");
+    EXPECT_EQ(in.tell(), 40000u);
+    EXPECT_EQ(0, std::memcmp(tail, content.data() + 39995, 5));
 }
 
 TEST(FileStream, OutputAppearsOnlyOnCommit)

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "core/Strings.h"
@@ -214,15 +215,55 @@ RsFileOutStream::~RsFileOutStream()
     }
 }
 
+bool RsFileOutStream::writeOut(const void* data, size_t count)
+{
+    iovec parts[2] = {{buffer, pending}, {const_cast<void*>(data), count}};
+    iovec* part = parts;
+    int left = 2;
+    for (;;) {
+        // Parts written in full, or empty, are done.
+        while (left > 0 && part->iov_len == 0) {
+            ++part;
+            --left;
+        }
+        if (left == 0)
+            break;
+        ssize_t n = writev(fileno(file), part, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        for (size_t written = static_cast<size_t>(n); written != 0;) {
+            size_t taken = std::min(written, part->iov_len);
+            part->iov_base = static_cast<char*>(part->iov_base) + taken;
+            part->iov_len -= taken;
+            written -= taken;
+            if (part->iov_len == 0) {
+                ++part;
+                --left;
+            }
+        }
+    }
+    pending = 0;
+    return true;
+}
+
 void RsFileOutStream::write(const void* data, unsigned count)
 {
-    if (count == 0 || !file || std::fwrite(data, count, 1, file) != 1)
+    if (count == 0 || !file)
+        throw RsString("failed writing %u Byte to file", 64, count);
+    if (pending + count <= bufferSize) {
+        std::memcpy(buffer + pending, data, count);
+        pending += count;
+        return;
+    }
+    if (!writeOut(data, count))
         throw RsString("failed writing %u Byte to file", 64, count);
 }
 
 void RsFileOutStream::commit()
 {
-    bool flushed = file && std::fflush(file) == 0 && !std::ferror(file);
+    bool flushed = file && writeOut(nullptr, 0);
     if (closeNow() != 0 || !flushed)
         throw RsString("failed to write file %s", 128, targetPath.c_str());
     if (std::rename(temporaryPath.c_str(), targetPath.c_str()) != 0)

@@ -64,6 +64,11 @@ private:
     char window[windowSize];
 };
 
+// Writes through a buffer of its own as well: small pieces (chunk headers,
+// level sizes, small levels) gather in it, and a piece that does not fit
+// leaves together with them in one gathered write, so that a level of any
+// size costs one system call rather than the two or three of the runtime
+// library's buffer.
 class RsFileOutStream : public RsFileStream, public RsOutStream {
 public:
     // Creates "<directory>/<baseName>.<extension>" by way of a temporary file.
@@ -78,7 +83,14 @@ public:
     const char* path() const { return targetPath.c_str(); }
 
 private:
+    static constexpr unsigned bufferSize = 32 << 10;
+
+    // Writes the pending bytes, then count bytes of data; false on an error.
+    bool writeOut(const void* data, size_t count);
+
     RsString targetPath;
     RsString temporaryPath;
     bool committed = false;
+    size_t pending = 0;
+    char buffer[bufferSize];
 };

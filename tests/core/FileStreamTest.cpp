@@ -111,6 +111,33 @@ TEST(FileStream, OutputAppearsOnlyOnCommit)
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"hud.txd"});
 }
 
+// Small pieces gather in the output's buffer and leave with the next piece
+// that does not fit; the file must hold every byte in order.
+TEST(FileStream, OutputKeepsEveryPieceInOrder)
+{
+    TempDir dir;
+    const unsigned pieces[] = {12, 4, 40000, 4, 100, 32768, 1, 32767, 3, 70000, 5};
+    Bytes expected;
+    {
+        RsFileOutStream out(RsString("pieces"), dir.path().c_str(), "txd");
+        for (unsigned size : pieces) {
+            Bytes piece(size);
+            for (unsigned i = 0; i < size; ++i)
+                piece[i] = static_cast<uint8_t>(expected.size() + i * 13);
+            out.write(piece.data(), size);
+            expected.insert(expected.end(), piece.begin(), piece.end());
+        }
+        // Many small pieces in a row fill the buffer several times over.
+        for (unsigned i = 0; i < 30000; ++i) {
+            uint8_t word[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 7, 9};
+            out.write(word, 4);
+            expected.insert(expected.end(), word, word + 4);
+        }
+        out.commit();
+    }
+    EXPECT_EQ(readFile(dir.file("pieces.txd")), expected);
+}
+
 TEST(FileStream, OutputGetsThePermissionsOfANewFile)
 {
     TempDir dir;

@@ -44,7 +44,7 @@ public:
     static const long ID_TEXTCTRL1;
     static const long ID_CHOICE1;
 
-    // The file specification of each entry of the format choice.
+    // The file pattern of each entry of the format choice.
     static const wxString fileSpecs[3];
 
 private:

@@ -137,8 +137,8 @@ TEST(StoriesTex, PalettisedRastersWithLevelsAndPerLevelSwizzling)
         EXPECT_EQ(txd.data[0].levels.count, chkExpectedLevelSizes(source).size());
     }
 
-    ChkTexture square = palettisedTexture("sign", 7, 6, 8, 3, 0x01, 1);
-    EXPECT_EQ(chkExpectedLevelSizes(square), (std::vector<uint32_t>{32768, 8192, 2048}));
+    ChkTexture sign = palettisedTexture("sign", 7, 6, 8, 3, 0x01, 1);
+    EXPECT_EQ(chkExpectedLevelSizes(sign), (std::vector<uint32_t>{32768, 8192, 2048}));
     ChkTexture nonSquare = palettisedTexture("strip", 8, 4, 8, 8, 0xFF, 1);
     EXPECT_EQ(chkExpectedLevelSizes(nonSquare), (std::vector<uint32_t>{16384, 4096, 1024, 256, 64, 16, 4}));
 }

@@ -38,9 +38,9 @@ std::string directoryOf(const std::string& path)
 }
 
 // The format a file's first bytes name, as the converters know it.
-InputFormat detectedInputFormat(const std::string& path)
+InputFormat detectedInputFormat(RsInStream& file, const std::string& path)
 {
-    DetectedFormat format = detectFileFormat(RsString(path.c_str()));
+    DetectedFormat format = detectStreamFormat(file);
     switch (format) {
     case DetectedFormat::bully:
         return InputFormat::bully;
@@ -90,11 +90,17 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
         if (!job.clashesWith.empty())
             throw RsString("not converted: its TXD file would replace the one written for %s", 128,
                            job.clashesWith.c_str());
-        InputFormat format = forced ? *forced : detectedInputFormat(job.path);
+        // One open serves detection and conversion. The base-name rule of the
+        // file streams knows only '/'.
+        RsString path(job.path.c_str());
+        path.replace('\\', '/');
+        RsString baseName;
+        RsFileInStream file(baseName, path);
+        InputFormat format = forced ? *forced : detectedInputFormat(file, job.path);
         wxString outputFolder = outputFolderOf(job.outputDirectory);
         if (!options.outputDirectory.empty())
             makeDirectory(job.outputDirectory);
-        makeConverter(format, outputFolder, options.diffuseOnly)->convert(job.path.c_str());
+        makeConverter(format, outputFolder, options.diffuseOnly)->convertOpened(file, baseName, job.path.c_str());
     } catch (const RsString& failure) {
         result.failed = true;
         result.message = failure.c_str();

@@ -34,16 +34,23 @@ DetectedFormat detectFormat(const uint8_t* bytes, unsigned count)
     return DetectedFormat::unknown;
 }
 
+DetectedFormat detectStreamFormat(RsInStream& in)
+{
+    uint8_t head[formatSignatureSize];
+    in.moveTo(0);
+    unsigned n = std::min(in.size(), formatSignatureSize);
+    if (n == 0)
+        return DetectedFormat::unknown;
+    in.read(head, n);
+    in.moveTo(0);
+    return detectFormat(head, n);
+}
+
 DetectedFormat detectFileFormat(const RsString& path)
 {
     RsString baseName;
     RsFileInStream file(baseName, path);
-    uint8_t head[formatSignatureSize];
-    unsigned n = std::min(file.size(), formatSignatureSize);
-    if (n == 0)
-        return DetectedFormat::unknown;
-    file.read(head, n);
-    return detectFormat(head, n);
+    return detectStreamFormat(file);
 }
 
 const char* formatDisplayName(DetectedFormat format)

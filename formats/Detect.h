@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/RsStream.h"
 #include "core/RsString.h"
 
 enum class DetectedFormat { unknown, bully, manhunt2, stories, txd };
@@ -20,6 +21,10 @@ constexpr unsigned formatSignatureSize = 20;
 //                                      the reader names a wrong version)
 //   a texture dictionary chunk header  a TXD file, already converted
 DetectedFormat detectFormat(const uint8_t* bytes, unsigned count);
+
+// Reads the first bytes of `in` and detects its format; `in` is left at its
+// start again, for the reader.
+DetectedFormat detectStreamFormat(RsInStream& in);
 
 // Reads the first bytes of the file at `path` and detects its format; throws
 // RsString when the file can't be opened.

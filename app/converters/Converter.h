@@ -7,6 +7,9 @@
 #include <memory>
 #include <wx/string.h>
 
+class RsInStream;
+class RsString;
+
 class Converter {
 public:
     explicit Converter(const wxString& outputDirectory) : outputDirectory(outputDirectory) {}
@@ -18,6 +21,11 @@ public:
     // Converts the file at `path` (narrow, NUL-terminated, possibly with '\\'
     // separators) into "<outputDirectory>/<base name>.txd"; throws RsString.
     virtual void convert(const char* path) = 0;
+    // The same for a file that is open already: `file` reads it from its
+    // start, `baseName` is the base name its path gives. The command-line
+    // tool opens each file once to detect its format and convert it. By
+    // default the file is opened again from `path`.
+    virtual void convertOpened(RsInStream&, const RsString&, const char* path) { convert(path); }
 
 protected:
     wxString outputDirectory;
@@ -27,6 +35,7 @@ class NftConverter : public Converter {
 public:
     NftConverter(const wxString& outputDirectory, bool diffuseOnly) : Converter(outputDirectory), diffuseOnly(diffuseOnly) {}
     void convert(const char* path) override;
+    void convertOpened(RsInStream& file, const RsString& baseName, const char* path) override;
 
 private:
     bool diffuseOnly;
@@ -36,12 +45,14 @@ class TcdtConverter : public Converter {
 public:
     using Converter::Converter;
     void convert(const char* path) override;
+    void convertOpened(RsInStream& file, const RsString& baseName, const char* path) override;
 };
 
 class TexConverter : public Converter {
 public:
     using Converter::Converter;
     void convert(const char* path) override;
+    void convertOpened(RsInStream& file, const RsString& baseName, const char* path) override;
 };
 
 // The input formats, in the order of the window's format choice.

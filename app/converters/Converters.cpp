@@ -19,22 +19,46 @@ RsString normalisedPath(const char* path)
 
 void NftConverter::convert(const char* path)
 {
+    RsString baseName;
+    RsFileInStream file(baseName, normalisedPath(path));
+    convertOpened(file, baseName, path);
+}
+
+void NftConverter::convertOpened(RsInStream& file, const RsString& baseName, const char*)
+{
     Nft nft;
-    nft.load(normalisedPath(path), !diffuseOnly);
+    nft.name = baseName;
+    nft.load(file, !diffuseOnly);
     nft.writeTxd(outputDirectory.mb_str(wxConvLibc));
 }
 
 void TcdtConverter::convert(const char* path)
 {
+    RsString baseName;
+    RsFileInStream file(baseName, normalisedPath(path));
+    convertOpened(file, baseName, path);
+}
+
+void TcdtConverter::convertOpened(RsInStream& file, const RsString& baseName, const char*)
+{
     Tcdt tcdt;
-    tcdt.load(normalisedPath(path));
+    tcdt.name = baseName;
+    tcdt.load(file);
     tcdt.writeTxd(outputDirectory.mb_str(wxConvLibc));
 }
 
 void TexConverter::convert(const char* path)
 {
+    RsString baseName;
+    RsFileInStream file(baseName, normalisedPath(path));
+    convertOpened(file, baseName, path);
+}
+
+void TexConverter::convertOpened(RsInStream& file, const RsString& baseName, const char*)
+{
     Tex tex;
-    tex.load(normalisedPath(path));
+    tex.name = baseName;
+    tex.load(file);
     tex.writeTxd(outputDirectory.mb_str(wxConvLibc));
 }
 

@@ -111,22 +111,43 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
     return result;
 }
 
-// `path` as an absolute, normalised path, relative paths taken from `cwd`
-// (the current folder, asked for once per batch rather than once per path).
-std::string normalisedAbsolute(const fs::path& cwd, const fs::path& path)
-{
-    return (path.is_absolute() ? path : cwd / path).lexically_normal().string();
-}
+// Absolute, normalised spellings of paths, so that two spellings of one file
+// compare equal. Normalising is the costly part of planning a batch; the
+// files of a folder come one after the other and share their folder's
+// spelling, which is worked out once.
+class PathSpeller {
+public:
+    // Relative paths are taken from `cwd`, the current folder, asked for once
+    // per batch.
+    explicit PathSpeller(fs::path cwd) : cwd(std::move(cwd)) {}
 
-// Where the TXD of `path` lands, spelled so that two spellings of one file
-// compare equal.
-std::string outputKey(const fs::path& cwd, const std::string& outputDirectory, const std::string& path)
-{
-    RsString normalised(path.c_str());
-    normalised.replace('\\', '/');
-    std::string name = std::string(baseNameOf(normalised.c_str()).c_str()) + ".txd";
-    return normalisedAbsolute(cwd, fs::path(outputDirectory) / name);
-}
+    std::string spell(const fs::path& path) const
+    {
+        return (path.is_absolute() ? path : cwd / path).lexically_normal().string();
+    }
+
+    // The spelling of the entry `name` in `folder`.
+    std::string spellIn(const std::string& folder, const std::string& name)
+    {
+        // "." and ".." are no entries of their own: normalising removes them.
+        if (name.empty() || name == "." || name == "..")
+            return spell(fs::path(folder) / name);
+        if (folder != lastFolder || !spelled) {
+            lastFolder = folder;
+            lastSpelling = spell(folder.empty() ? fs::path(".") : fs::path(folder));
+            if (lastSpelling.empty() || lastSpelling.back() != '/')
+                lastSpelling += '/';
+            spelled = true;
+        }
+        return lastSpelling + name;
+    }
+
+private:
+    fs::path cwd;
+    std::string lastFolder;
+    std::string lastSpelling; // ends with '/'
+    bool spelled = false;
+};
 
 std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const ConvertOptions& options)
 {
@@ -135,10 +156,12 @@ std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const Conv
     std::set<std::string> inputs;
     std::map<std::string, size_t> outputs; // output key -> job that writes it
     std::error_code error;
-    const fs::path cwd = fs::current_path(error);
+    PathSpeller inputSpeller(fs::current_path(error));
+    PathSpeller outputSpeller = inputSpeller;
     for (const InputFile& file : files) {
+        const fs::path path(file.path);
         // The same file named twice (a folder and a file in it) converts once.
-        if (!inputs.insert(normalisedAbsolute(cwd, file.path)).second)
+        if (!inputs.insert(inputSpeller.spellIn(path.parent_path().string(), path.filename().string())).second)
             continue;
         ConvertJob job;
         job.path = file.path;
@@ -146,7 +169,12 @@ std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const Conv
             job.outputDirectory = directoryOf(file.path);
         else
             job.outputDirectory = (fs::path(options.outputDirectory) / file.subdirectory).string();
-        auto placed = outputs.emplace(outputKey(cwd, job.outputDirectory, job.path), jobs.size());
+        // Where the TXD lands: the base name comes from the path as the file
+        // streams see it, with '/' for every '\\'.
+        RsString normalised(file.path.c_str());
+        normalised.replace('\\', '/');
+        std::string name = std::string(baseNameOf(normalised.c_str()).c_str()) + ".txd";
+        auto placed = outputs.emplace(outputSpeller.spellIn(job.outputDirectory, name), jobs.size());
         if (!placed.second)
             job.clashesWith = jobs[placed.first->second].path;
         jobs.push_back(std::move(job));

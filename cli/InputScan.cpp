@@ -52,6 +52,10 @@ std::string lastFolders(const fs::path& folder, int depth)
 void scanRecursive(const fs::path& root, const std::vector<std::string>& extensions, std::vector<InputFile>& found)
 {
     std::error_code error;
+    // Files of one folder mostly come one after the other; they share the
+    // tail of their folder.
+    fs::path folder;
+    std::string folderTail;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
     for (; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
@@ -62,7 +66,12 @@ void scanRecursive(const fs::path& root, const std::vector<std::string>& extensi
             continue;
         }
         if (isRegularFile(*it) && hasExtension(path, extensions)) {
-            found.push_back({path.string(), lastFolders(path.parent_path(), it.depth())});
+            fs::path parent = path.parent_path();
+            if (found.empty() || parent.native() != folder.native()) {
+                folderTail = lastFolders(parent, it.depth());
+                folder = std::move(parent);
+            }
+            found.push_back({path.string(), folderTail});
         }
     }
 }

@@ -187,7 +187,7 @@ TEST(CliConvert, InputsWritingTheSameOutput)
     makeDirectories(dir.file("in/sub"));
     writeFile(dir.file("in/a.nft"), bullyFile(1));
     writeFile(dir.file("in/sub/a.nft"), bullyFile(2));
-    CliRun run = runCli({"-o", "out", "in/a.nft", "in/sub/a.nft", "in", "./in/a.nft"}, dir.path());
+    CliRun run = runCli({"-o", "out", "in/a.nft", "in/sub/a.nft", "in", "./in/a.nft", "in/sub/../a.nft"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, doneLine("in/a.nft") +
                            "\nconverting file: in/sub/a.nft [failed]\n"

@@ -58,7 +58,7 @@ public:
 // The input formats, in the order of the window's format choice.
 enum class InputFormat { bully = 0, manhunt2 = 1, stories = 2 };
 
-// The file specification of each format: "*.nft", "*.tex", "*.chk".
+// The file pattern of each format: "*.nft", "*.tex", "*.chk".
 const char* fileSpecOf(InputFormat format);
 
 std::unique_ptr<Converter> makeConverter(InputFormat format, const wxString& outputDirectory, bool diffuseOnly);

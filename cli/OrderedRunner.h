@@ -1,5 +1,5 @@
 // Runs the files of a batch on several threads while reporting their results
-// on the calling thread strictly in input order, each result whole.
+// strictly in input order, each result whole.
 #pragma once
 
 #include <algorithm>
@@ -10,12 +10,14 @@
 #include <thread>
 #include <vector>
 
-// Calls work(i) for every i below count on up to `jobs` threads and
-// report(i, result) on the calling thread in index order. A file may start
-// only while fewer than jobs × 4 finished results wait for their turn, so
-// the memory in use is that of the files being converted plus a small,
-// fixed number of results, whatever the number of files. Neither work nor
-// report may throw.
+// Calls work(i) for every i below count on up to `jobs` threads (the calling
+// thread is one of them) and report(i, result) in index order, one call at a
+// time. The thread that finishes the result next in line reports it and every
+// result after it that is ready, so no thread sits waiting to be woken for
+// each file. A file may start only while fewer than jobs × 4 finished results
+// wait for their turn, so the memory in use is that of the files being
+// converted plus a small, fixed number of results, whatever the number of
+// files. Neither work nor report may throw.
 template <class Result, class Work, class Report>
 void runInOrder(size_t count, unsigned jobs, Work work, Report report)
 {
@@ -30,48 +32,48 @@ void runInOrder(size_t count, unsigned jobs, Work work, Report report)
     const size_t window = static_cast<size_t>(threadCount) * 4;
     std::vector<std::optional<Result>> slots(window);
     std::mutex lock;
-    std::condition_variable workAllowed;
-    std::condition_variable resultReady;
+    std::condition_variable windowMoved;
     size_t next = 0;
     size_t reported = 0;
+    bool reporting = false;
 
     auto worker = [&] {
+        std::unique_lock<std::mutex> guard(lock);
         for (;;) {
-            size_t i;
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                workAllowed.wait(guard, [&] { return next >= count || next < reported + window; });
-                if (next >= count)
-                    return;
-                i = next++;
-            }
+            windowMoved.wait(guard, [&] { return next >= count || next < reported + window; });
+            if (next >= count)
+                return;
+            size_t i = next++;
+            guard.unlock();
             Result result = work(i);
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                // Slot i % window is free: result i - window was reported
-                // before index i could be taken.
-                slots[i % window] = std::move(result);
+            guard.lock();
+            // Slot i % window is free: result i - window was reported before
+            // index i could be taken.
+            slots[i % window] = std::move(result);
+            if (reporting)
+                continue; // the reporting thread will find it
+            reporting = true;
+            bool moved = false;
+            while (reported < count && slots[reported % window].has_value()) {
+                const size_t index = reported;
+                Result ready = std::move(*slots[index % window]);
+                slots[index % window].reset();
+                guard.unlock();
+                report(index, ready);
+                guard.lock();
+                ++reported;
+                moved = true;
             }
-            resultReady.notify_one();
+            reporting = false;
+            if (moved)
+                windowMoved.notify_all();
         }
     };
     std::vector<std::thread> threads;
-    threads.reserve(threadCount);
-    for (unsigned t = 0; t < threadCount; ++t)
+    threads.reserve(threadCount - 1);
+    for (unsigned t = 1; t < threadCount; ++t)
         threads.emplace_back(worker);
-
-    for (size_t i = 0; i < count; ++i) {
-        Result result;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            resultReady.wait(guard, [&] { return slots[i % window].has_value(); });
-            result = std::move(*slots[i % window]);
-            slots[i % window].reset();
-            ++reported;
-        }
-        workAllowed.notify_all();
-        report(i, result);
-    }
+    worker();
     for (std::thread& thread : threads)
         thread.join();
 }

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/converters/Converter.h"
+#include "app/converters/Conversion.h"
 #include "cli/Commands.h"
 #include "cli/InputScan.h"
 #include "cli/OrderedRunner.h"
@@ -57,20 +57,6 @@ InputFormat detectedInputFormat(RsInStream& file, const std::string& path)
                    160, path.c_str());
 }
 
-// The converters take their output folder as a wide string and turn it back
-// with the runtime library's encoding. A folder name that encoding can't
-// represent would come back empty, and the TXD would land in "/"; such a
-// file fails instead.
-wxString outputFolderOf(const std::string& directory)
-{
-    wxString wide(directory.c_str(), wxConvLibc);
-    const char* narrow = wide.mb_str(wxConvLibc);
-    if (directory.empty() || !narrow || directory != narrow)
-        throw RsString("the folder name %s can't be represented in the encoding of the current locale",
-                       160, directory.c_str());
-    return wide;
-}
-
 void makeDirectory(const std::string& directory)
 {
     std::error_code error;
@@ -97,10 +83,11 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
         RsString baseName;
         RsFileInStream file(baseName, path);
         InputFormat format = forced ? *forced : detectedInputFormat(file, job.path);
-        wxString outputFolder = outputFolderOf(job.outputDirectory);
         if (!options.outputDirectory.empty())
             makeDirectory(job.outputDirectory);
-        makeConverter(format, outputFolder, options.diffuseOnly)->convertOpened(file, baseName, job.path.c_str());
+        // Folder names go to the file system byte for byte, whatever the
+        // locale.
+        convertToTxd(format, file, baseName, job.outputDirectory.c_str(), options.diffuseOnly);
     } catch (const RsString& failure) {
         result.failed = true;
         result.message = failure.c_str();

@@ -54,13 +54,6 @@ unsigned defaultJobs()
 
 int main(int argc, char** argv)
 {
-    // Folder names pass through the converters' wide strings in the user's
-    // encoding. The plain C locale knows only ASCII; file names on Linux are
-    // nearly always UTF-8, so that is what it stands for here.
-    const char* locale = std::setlocale(LC_CTYPE, "");
-    if (!locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-
     CLI::App app("Converts Bully .nft, Manhunt 2 .tex and Stories .chk texture files into RenderWare TXD "
                  "files, and shows what TXD files hold.\n"
                  "Without a subcommand the arguments are those of convert.",

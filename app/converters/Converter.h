@@ -1,11 +1,13 @@
-// The converters through which the window and the command-line tool convert
-// one file into a TXD file in an output directory. A converter only
-// orchestrates: it normalises the path, has the format's reader fill a
-// dictionary and has the dictionary write itself.
+// The converters through which the window converts one file into a TXD file
+// in an output directory. A converter only orchestrates: it normalises the
+// path, has the format's reader fill a dictionary and has the dictionary
+// write itself.
 #pragma once
 
 #include <memory>
 #include <wx/string.h>
+
+#include "app/converters/Conversion.h"
 
 class RsInStream;
 class RsString;
@@ -22,9 +24,8 @@ public:
     // separators) into "<outputDirectory>/<base name>.txd"; throws RsString.
     virtual void convert(const char* path) = 0;
     // The same for a file that is open already: `file` reads it from its
-    // start, `baseName` is the base name its path gives. The command-line
-    // tool opens each file once to detect its format and convert it. By
-    // default the file is opened again from `path`.
+    // start, `baseName` is the base name its path gives. By default the file
+    // is opened again from `path`.
     virtual void convertOpened(RsInStream&, const RsString&, const char* path) { convert(path); }
 
 protected:
@@ -54,11 +55,5 @@ public:
     void convert(const char* path) override;
     void convertOpened(RsInStream& file, const RsString& baseName, const char* path) override;
 };
-
-// The input formats, in the order of the window's format choice.
-enum class InputFormat { bully = 0, manhunt2 = 1, stories = 2 };
-
-// The file pattern of each format: "*.nft", "*.tex", "*.chk".
-const char* fileSpecOf(InputFormat format);
 
 std::unique_ptr<Converter> makeConverter(InputFormat format, const wxString& outputDirectory, bool diffuseOnly);

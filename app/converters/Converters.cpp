@@ -1,9 +1,9 @@
 // The three converters: normalise the path, read, write the TXD.
 #include "app/converters/Converter.h"
 
-#include "formats/bully/Nft.h"
-#include "formats/manhunt2/Tcdt.h"
-#include "formats/stories/Tex.h"
+#include <string>
+
+#include "core/FileStream.h"
 
 namespace {
 
@@ -15,64 +15,46 @@ RsString normalisedPath(const char* path)
     return normalised;
 }
 
-} // namespace
+// The output folder as the runtime library spells it. A name the locale's
+// encoding can't carry would come back empty, and the TXD would land in "/";
+// such a file fails instead.
+std::string narrowFolder(const wxString& folder)
+{
+    wxCharBuffer narrow = folder.mb_str(wxConvLibc);
+    if (!narrow.data() || (narrow.length() == 0 && !folder.empty()))
+        throw RsString("the folder name %s can't be represented in the encoding of the current locale", 160,
+                       folder.utf8_str().data());
+    return std::string(narrow.data(), narrow.length());
+}
 
-void NftConverter::convert(const char* path)
+void convertFile(InputFormat format, const wxString& outputDirectory, bool diffuseOnly, const char* path)
 {
     RsString baseName;
     RsFileInStream file(baseName, normalisedPath(path));
-    convertOpened(file, baseName, path);
+    convertToTxd(format, file, baseName, narrowFolder(outputDirectory).c_str(), diffuseOnly);
 }
+
+} // namespace
+
+void NftConverter::convert(const char* path) { convertFile(InputFormat::bully, outputDirectory, diffuseOnly, path); }
 
 void NftConverter::convertOpened(RsInStream& file, const RsString& baseName, const char*)
 {
-    Nft nft;
-    nft.name = baseName;
-    nft.load(file, !diffuseOnly);
-    nft.writeTxd(outputDirectory.mb_str(wxConvLibc));
+    convertToTxd(InputFormat::bully, file, baseName, narrowFolder(outputDirectory).c_str(), diffuseOnly);
 }
 
-void TcdtConverter::convert(const char* path)
-{
-    RsString baseName;
-    RsFileInStream file(baseName, normalisedPath(path));
-    convertOpened(file, baseName, path);
-}
+void TcdtConverter::convert(const char* path) { convertFile(InputFormat::manhunt2, outputDirectory, false, path); }
 
 void TcdtConverter::convertOpened(RsInStream& file, const RsString& baseName, const char*)
 {
-    Tcdt tcdt;
-    tcdt.name = baseName;
-    tcdt.load(file);
-    tcdt.writeTxd(outputDirectory.mb_str(wxConvLibc));
+    convertToTxd(InputFormat::manhunt2, file, baseName, narrowFolder(outputDirectory).c_str(), false);
 }
 
-void TexConverter::convert(const char* path)
-{
-    RsString baseName;
-    RsFileInStream file(baseName, normalisedPath(path));
-    convertOpened(file, baseName, path);
-}
+void TexConverter::convert(const char* path) { convertFile(InputFormat::stories, outputDirectory, false, path); }
 
 void TexConverter::convertOpened(RsInStream& file, const RsString& baseName, const char*)
 {
-    Tex tex;
-    tex.name = baseName;
-    tex.load(file);
-    tex.writeTxd(outputDirectory.mb_str(wxConvLibc));
-}
-
-const char* fileSpecOf(InputFormat format)
-{
-    switch (format) {
-    case InputFormat::bully:
-        return "*.nft";
-    case InputFormat::manhunt2:
-        return "*.tex";
-    case InputFormat::stories:
-        return "*.chk";
-    }
-    return "";
+    convertToTxd(InputFormat::stories, file, baseName, narrowFolder(outputDirectory).c_str(), false);
 }
 
 std::unique_ptr<Converter> makeConverter(InputFormat format, const wxString& outputDirectory, bool diffuseOnly)

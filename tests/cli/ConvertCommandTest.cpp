@@ -155,9 +155,9 @@ TEST(CliConvert, RecursiveScanMirrorsFoldersUnderTheOutput)
     EXPECT_EQ(none.err, "korvel-convert: no *.nft, *.tex or *.chk files in in/x/empty\n");
 }
 
-// Folder names reach the converters through wide strings in the locale's
-// encoding: UTF-8 names convert even under the plain C locale, and a name no
-// encoding can carry fails that file instead of sending its TXD elsewhere.
+// Folder names go to the file system byte for byte: UTF-8 names and names
+// that are no text in any encoding convert alike, whatever the locale, and
+// each TXD lands beside its input.
 TEST(CliConvert, FolderNamesOutsideAscii)
 {
     TempDir dir;
@@ -168,13 +168,19 @@ TEST(CliConvert, FolderNamesOutsideAscii)
     writeFile(dir.file(broken + "/korvel-broken-folder.nft"), bullyFile());
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
+        fs::remove(dir.file(utf8 + "/korvel-utf8-folder.txd"));
+        fs::remove(dir.file(broken + "/korvel-broken-folder.txd"));
         CliRun run = runCli({"-r", "in"}, dir.path(), "LC_ALL=" + std::string(locale));
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "converting file: " + broken + "/korvel-broken-folder.nft [failed]\n"
-                           "the folder name " + broken + " can't be represented in the encoding of the current locale\n"
-                           + doneLine(utf8 + "/korvel-utf8-folder.nft") + "\n");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, doneLine(broken + "/korvel-broken-folder.nft") + "\n" +
+                               doneLine(utf8 + "/korvel-utf8-folder.nft") + "\n");
         EXPECT_TRUE(fileExists(dir.file(utf8 + "/korvel-utf8-folder.txd")));
-        EXPECT_FALSE(fileExists("/korvel-broken-folder.txd"));
+        EXPECT_TRUE(fileExists(dir.file(broken + "/korvel-broken-folder.txd")));
+        // Into an output folder, mirrored under it.
+        CliRun mirrored = runCli({"-r", "in", "-o", "out-" + std::string(locale)}, dir.path(),
+                                 "LC_ALL=" + std::string(locale));
+        EXPECT_EQ(mirrored.status, 0);
+        EXPECT_TRUE(fileExists(dir.file("out-" + std::string(locale) + "/bad\xff/korvel-broken-folder.txd")));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "texture/RasterTexture.h"
 
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 void PixelRaster::readContent(RsInStream& in)
@@ -10,24 +11,35 @@ void PixelRaster::readContent(RsInStream& in)
     if (count == 0)
         return;
     in.read(data, count * 4);
-    RsPixel* pixel = data;
-    RsPixel* end = data + count;
-    // Sources store red first; the output wants blue first.
+    // Sources store red first; the output wants blue first. The pixels are
+    // handled as words (bytes 0 and 2 exchanged, byte 3 alpha) so that the
+    // loops work on whole vectors of pixels.
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(data);
+    const size_t n = count;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    const unsigned redShift = 24, greenShift = 16, blueShift = 8, alphaShift = 0;
+#else
+    const unsigned redShift = 0, greenShift = 8, blueShift = 16, alphaShift = 24;
+#endif
     if (scaleAlpha) {
         // Half-scale alpha: 128 is opaque. Values above 128 do not occur in
         // well-formed files; they are clamped to opaque instead of wrapping.
-        for (; pixel != end; ++pixel) {
-            uint8_t red = pixel->blue;
-            pixel->blue = pixel->red;
-            pixel->red = red;
-            unsigned a = (pixel->alpha * 255u) >> 7;
-            pixel->alpha = static_cast<uint8_t>(a > 255 ? 255 : a);
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t v;
+            std::memcpy(&v, bytes + 4 * i, 4);
+            uint32_t alpha = (((v >> alphaShift) & 0xFFu) * 255u) >> 7;
+            alpha = alpha > 255u ? 255u : alpha;
+            v = (((v >> redShift) & 0xFFu) << blueShift) | (v & (0xFFu << greenShift)) |
+                (((v >> blueShift) & 0xFFu) << redShift) | (alpha << alphaShift);
+            std::memcpy(bytes + 4 * i, &v, 4);
         }
     } else {
-        for (; pixel != end; ++pixel) {
-            uint8_t red = pixel->blue;
-            pixel->blue = pixel->red;
-            pixel->red = red;
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t v;
+            std::memcpy(&v, bytes + 4 * i, 4);
+            v = (((v >> redShift) & 0xFFu) << blueShift) | (v & (0xFFu << greenShift)) |
+                (((v >> blueShift) & 0xFFu) << redShift) | (v & (0xFFu << alphaShift));
+            std::memcpy(bytes + 4 * i, &v, 4);
         }
     }
 }
@@ -90,5 +102,15 @@ void TexRasterStream::expandIndexed(const IndexRaster& indices, const PixelRaste
     RsPixel* out = reinterpret_cast<RsPixel*>(data);
     for (unsigned i = 0; i < indices.count; ++i)
         out[i] = colours[index[i]];
+    moveTo(0);
+}
+
+void TexRasterStream::takePixels(PixelRaster& pixels)
+{
+    release();
+    data = reinterpret_cast<char*>(pixels.data);
+    count = pixels.count * static_cast<unsigned>(sizeof(RsPixel));
+    pixels.data = nullptr;
+    pixels.count = 0;
     moveTo(0);
 }

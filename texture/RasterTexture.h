@@ -41,6 +41,9 @@ public:
     // Replaces the contents with one 32-bit pixel per index, taken from the
     // palette; the stream is left rewound.
     void expandIndexed(const IndexRaster& indices, const PixelRaster& palette);
+    // Takes over the storage of `pixels` as its bytes, without a copy;
+    // `pixels` is left empty and the stream rewound.
+    void takePixels(PixelRaster& pixels);
 };
 
 class RasterTexture : public RsTexture {

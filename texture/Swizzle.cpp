@@ -2,7 +2,8 @@
 // Stories games' PS2/PSP memory layout.
 #include "texture/RasterTexture.h"
 
-#include <vector>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -55,9 +56,11 @@ void PixelRaster::unswizzle32(uint16_t width, uint16_t height)
                        static_cast<unsigned>(width), static_cast<unsigned>(height), count);
     uint32_t xMask, yMask;
     swizzleMasks(width, height, xMask, yMask);
-    std::vector<RsPixel> stored(data, data + static_cast<size_t>(width) * height);
-    const RsPixel* source = stored.data();
-    RsPixel* out = data;
+    // The rows are gathered into a new raster that then takes the place of
+    // the stored one; pixels past width x height are kept as they are.
+    PixelRaster rows(count);
+    const RsPixel* source = data;
+    RsPixel* out = rows.data;
     // Both deposits advance incrementally: next = (current - mask) & mask.
     uint32_t yBits = 0;
     for (unsigned y = 0; y < height; ++y) {
@@ -68,4 +71,8 @@ void PixelRaster::unswizzle32(uint16_t width, uint16_t height)
         }
         yBits = (yBits - yMask) & yMask;
     }
+    const size_t placed = static_cast<size_t>(width) * height;
+    if (count > placed)
+        std::memcpy(rows.data + placed, data + placed, (count - placed) * sizeof(RsPixel));
+    std::swap(data, rows.data);
 }

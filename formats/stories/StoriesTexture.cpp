@@ -72,9 +72,7 @@ void StoriesTexture::readTexture(RsInStream& in, const TextureEntry& entry)
             image.unswizzle32(width, height);
         hasAlpha = anyTranslucent(image.data, image.count);
         unsigned bytes = image.contentSize();
-        raster.resize(bytes);
-        raster.writeBlock(image.data, bytes);
-        raster.moveTo(0);
+        raster.takePixels(image);
         // A raster without pixels gets no level rather than an empty one.
         mipSizes.resize(bytes != 0 ? 1 : 0);
         if (bytes != 0)

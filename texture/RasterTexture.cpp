@@ -2,6 +2,7 @@
 // palette into 32-bit pixels.
 #include "texture/RasterTexture.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -86,6 +87,24 @@ void IndexRaster::readContent(RsInStream& in)
     } else if (swizzled) {
         exchangeBits3And4(data, count);
     }
+}
+
+unsigned IndexRaster::highest() const
+{
+    // Runs of indices are scanned whole, which vectorises; the scan stops
+    // after a run that reached 255.
+    constexpr size_t run = 4096;
+    const unsigned char* index = data;
+    const size_t n = count;
+    unsigned char top = 0;
+    for (size_t start = 0; start < n && top != 255; start += run) {
+        const size_t end = std::min(n, start + run);
+        unsigned char runTop = top;
+        for (size_t i = start; i < end; ++i)
+            runTop = index[i] > runTop ? index[i] : runTop;
+        top = runTop;
+    }
+    return top;
 }
 
 void TexRasterStream::expandIndexed(const IndexRaster& indices, const PixelRaster& palette)

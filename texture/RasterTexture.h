@@ -111,6 +111,8 @@ public:
 
     void readContent(RsInStream& in) override;
     unsigned paletteSize() const { return packed4 ? 16 : 256; }
+    // The highest index the raster holds; 0 when it holds none.
+    unsigned highest() const;
 
     uint8_t packed4 = 0;  // two 4-bit indices per stored byte, low nibble first
     uint8_t swizzled = 0; // stored 8-bit indices have bits 3 and 4 exchanged

@@ -63,13 +63,28 @@ void PixelRaster::unswizzle32(uint16_t width, uint16_t height)
     RsPixel* out = rows.data;
     // Both deposits advance incrementally: next = (current - mask) & mask.
     uint32_t yBits = 0;
-    for (unsigned y = 0; y < height; ++y) {
-        uint32_t xBits = 0;
-        for (unsigned x = 0; x < width; ++x) {
-            *out++ = source[xBits | yBits];
-            xBits = (xBits - xMask) & xMask;
+    if (width >= 4) {
+        // The two lowest address bits belong to x: four pixels of a row lie
+        // together, and the row is copied four pixels at a time.
+        const uint32_t groupMask = xMask & ~3u;
+        for (unsigned y = 0; y < height; ++y) {
+            uint32_t xBits = 0;
+            for (unsigned x = 0; x < width; x += 4) {
+                std::memcpy(out, source + (xBits | yBits), 4 * sizeof(RsPixel));
+                out += 4;
+                xBits = (xBits - groupMask) & groupMask;
+            }
+            yBits = (yBits - yMask) & yMask;
         }
-        yBits = (yBits - yMask) & yMask;
+    } else {
+        for (unsigned y = 0; y < height; ++y) {
+            uint32_t xBits = 0;
+            for (unsigned x = 0; x < width; ++x) {
+                *out++ = source[xBits | yBits];
+                xBits = (xBits - xMask) & xMask;
+            }
+            yBits = (yBits - yMask) & yMask;
+        }
     }
     const size_t placed = static_cast<size_t>(width) * height;
     if (count > placed)

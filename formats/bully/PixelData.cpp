@@ -99,11 +99,7 @@ void expandPalette(NifInStream& in, const IndexRaster& indices, NifTexture& text
     stored.readContent(in);
 
     // The entries the image uses are 0 up to its highest index.
-    unsigned highest = 0;
-    const unsigned char* index = indices.data;
-    for (unsigned i = 0; i < indices.count && highest != 255; ++i)
-        if (index[i] > highest)
-            highest = index[i];
+    const unsigned highest = indices.highest();
     if (indices.count != 0 && highest >= entries)
         throw RsString("palette index %u used, but the palette has only %u entries", 64, highest, entries);
     texture.hasAlpha = 0;

@@ -35,13 +35,7 @@ bool anyTranslucent(const RsPixel* pixels, unsigned count)
 // not fit the index width and expanding will fail.
 unsigned usedEntries(const IndexRaster& indices, const PixelRaster& palette)
 {
-    unsigned top = indices.paletteSize() - 1;
-    unsigned highest = 0;
-    const unsigned char* index = indices.data;
-    for (unsigned i = 0; i < indices.count && highest < top; ++i)
-        if (index[i] > highest)
-            highest = index[i];
-    unsigned used = highest + 1;
+    unsigned used = indices.highest() + 1;
     return used < palette.count ? used : palette.count;
 }
 

@@ -59,14 +59,19 @@ InputFormat detectedInputFormat(RsInStream& file, const std::string& path)
 
 void makeDirectory(const std::string& directory)
 {
-    std::error_code error;
-    // Most files go into a folder an earlier file already made: one look.
-    if (fs::is_directory(directory, error))
+    // The files of a folder come one after the other: each thread remembers
+    // the folder it saw last and does not look for it again.
+    thread_local std::string lastMade;
+    if (directory == lastMade)
         return;
-    fs::create_directories(directory, error);
-    // Another thread may have created it meanwhile; only its absence counts.
-    if (!fs::is_directory(directory, error))
-        throw RsString("failed to create directory %s", 128, directory.c_str());
+    std::error_code error;
+    if (!fs::is_directory(directory, error)) {
+        fs::create_directories(directory, error);
+        // Another thread may have created it meanwhile; only its absence counts.
+        if (!fs::is_directory(directory, error))
+            throw RsString("failed to create directory %s", 128, directory.c_str());
+    }
+    lastMade = directory;
 }
 
 ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, const InputFormat* forced)

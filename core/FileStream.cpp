@@ -123,6 +123,11 @@ void RsFileInStream::skip(unsigned count) { position += count; }
 
 size_t RsFileInStream::readAt(uint64_t offset, char* destination, size_t count)
 {
+    // Nothing is asked past the size the file had when it was opened, so the
+    // last read of a file is not followed by one that only finds its end.
+    if (offset >= fileSize)
+        return 0;
+    count = std::min<uint64_t>(count, fileSize - offset);
     size_t done = 0;
     while (done < count) {
         ssize_t n = pread(fileno(file), destination + done, count - done, static_cast<off_t>(offset + done));

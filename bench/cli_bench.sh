@@ -8,12 +8,7 @@
 #
 # Builds Release into build-clibench/. Both sides read from a warm page cache
 # and write into the same scratch folder; each is timed RUNS times, taking
-# turns, and the median counts.
-#
-# The TXD output is larger than the input (compressed and palettised inputs
-# expand), so the script also times cp -r of the output folder: what merely
-# writing those bytes costs with cp's in-kernel copy, the floor under any
-# converter.
+# turns, and the median counts. TMPDIR chooses where the scratch folder lies.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,16 +33,16 @@ cd "$work"
 echo "generating inputs..."
 "$generate" in "$megabytes" "$small_files"
 input_bytes=$(du -sb in | cut -f1)
-# Warm the page cache, so neither side pays for reading the disk.
-find in -type f -exec cat {} + >/dev/null
 
 now() { date +%s.%N; }
 # Times one command (seconds, on standard output) after removing what the
-# previous run wrote.
+# previous run wrote. The inputs are read just before: the kernel may drop
+# cached pages between runs, and no side should pay for reading the disk.
 timed() {
   local target=$1; shift
   rm -rf "$target"
   sync
+  find in -type f -exec cat {} + >/dev/null
   local start end
   start=$(now)
   "$@"
@@ -57,16 +52,13 @@ timed() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 : >copy.times
-: >floor.times
 : >convert.times
 : >serial.times
 for ((i = 0; i < runs; i++)); do
   timed copy cp -r in copy >>copy.times
   timed out "$convert" -q -r in -o out >>convert.times
   timed out1 "$convert" -q -j 1 -r in -o out1 >>serial.times
-  timed outcopy cp -r out outcopy >>floor.times
 done
-rm -rf outcopy
 output_bytes=$(du -sb out | cut -f1)
 files=$(find in -type f | wc -l)
 if ! cmp -s <(cd out && find . -type f -exec md5sum {} + | sort -k2) <(cd out1 && find . -type f -exec md5sum {} + | sort -k2); then
@@ -78,7 +70,6 @@ peak_kb=$(/usr/bin/time -f %M "$convert" -q -r in -o out 2>&1 >/dev/null | tail 
 peak1_kb=$(/usr/bin/time -f %M "$convert" -q -j 1 -r in -o out1 2>&1 >/dev/null | tail -1)
 
 copy=$(median <copy.times)
-floor=$(median <floor.times)
 parallel=$(median <convert.times)
 serial=$(median <serial.times)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -86,7 +77,6 @@ megabytesOf() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1048576 }'; }
 printf 'inputs: %d files, %s MB; TXD output %s MB; %d runs each, medians\n' \
   "$files" "$(megabytesOf "$input_bytes")" "$(megabytesOf "$output_bytes")" "$runs"
 printf 'cp -r                     %7.3f s\n' "$copy"
-printf 'cp -r of the TXD output   %7.3f s   ratio %s\n' "$floor" "$(ratio "$floor" "$copy")"
 printf 'korvel-convert -j %-3d     %7.3f s   ratio %s   peak %d KB\n' "$(nproc)" "$parallel" \
   "$(ratio "$parallel" "$copy")" "$peak_kb"
 printf 'korvel-convert -j 1       %7.3f s   ratio %s   peak %d KB\n' "$serial" "$(ratio "$serial" "$copy")" "$peak1_kb"

@@ -98,6 +98,22 @@ TEST(Swizzle, SmallRastersKeepRowOrderAndEightByEightInterleaves)
     EXPECT_EQ(std::vector<uint32_t>(rows.begin(), rows.begin() + 8), (std::vector<uint32_t>{0, 1, 2, 3, 32, 33, 34, 35}));
 }
 
+TEST(Swizzle, PixelsPastTheRasterStayAsStored)
+{
+    // A raster holding more than width x height pixels: the rows are
+    // unswizzled and the pixels after them are kept.
+    for (auto [width, height] : {std::pair{2u, 2u}, {8u, 8u}}) {
+        std::vector<uint32_t> rows(width * height);
+        std::iota(rows.begin(), rows.end(), 100u);
+        std::vector<uint32_t> stored = swizzle32(rows, width, height);
+        stored.insert(stored.end(), {7, 8, 9});
+        PixelRaster raster = rasterOf(stored);
+        raster.unswizzle32(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+        rows.insert(rows.end(), {7, 8, 9});
+        EXPECT_EQ(wordsOf(raster), rows) << width << " x " << height;
+    }
+}
+
 TEST(Swizzle, Unswizzle32RefusesSizesItCannotAddress)
 {
     PixelRaster raster(96);

@@ -36,12 +36,15 @@ input_bytes=$(du -sb in | cut -f1)
 
 now() { date +%s.%N; }
 # Times one command (seconds, on standard output) after removing what the
-# previous run wrote. The inputs are read just before: the kernel may drop
-# cached pages between runs, and no side should pay for reading the disk.
+# previous run wrote and letting the disk settle: the freed blocks are
+# discarded in the background after sync, and that work made single runs of
+# either side far slower. The inputs are read just before: the kernel may
+# drop cached pages between runs, and no side should pay for reading the disk.
 timed() {
   local target=$1; shift
   rm -rf "$target"
   sync
+  sleep 1
   find in -type f -exec cat {} + >/dev/null
   local start end
   start=$(now)

@@ -19,31 +19,31 @@ const char* fileSpecOf(InputFormat format)
     return "";
 }
 
+namespace {
+
+// Every format's dictionary is named after its file, loads itself from the
+// stream and writes itself as a TXD.
+template <class Dictionary, class... LoadOptions>
+void convertAs(RsInStream& file, const RsString& baseName, const char* outputDirectory, LoadOptions... options)
+{
+    Dictionary dictionary;
+    dictionary.name = baseName;
+    dictionary.load(file, options...);
+    dictionary.writeTxd(outputDirectory);
+}
+
+} // namespace
+
 void convertToTxd(InputFormat format, RsInStream& file, const RsString& baseName, const char* outputDirectory,
                   bool diffuseOnly)
 {
     switch (format) {
-    case InputFormat::bully: {
-        Nft nft;
-        nft.name = baseName;
-        nft.load(file, !diffuseOnly);
-        nft.writeTxd(outputDirectory);
-        return;
-    }
-    case InputFormat::manhunt2: {
-        Tcdt tcdt;
-        tcdt.name = baseName;
-        tcdt.load(file);
-        tcdt.writeTxd(outputDirectory);
-        return;
-    }
-    case InputFormat::stories: {
-        Tex tex;
-        tex.name = baseName;
-        tex.load(file);
-        tex.writeTxd(outputDirectory);
-        return;
-    }
+    case InputFormat::bully:
+        return convertAs<Nft>(file, baseName, outputDirectory, !diffuseOnly);
+    case InputFormat::manhunt2:
+        return convertAs<Tcdt>(file, baseName, outputDirectory);
+    case InputFormat::stories:
+        return convertAs<Tex>(file, baseName, outputDirectory);
     }
     throw RsString("unknown input format");
 }

@@ -9,9 +9,6 @@
 
 #include "app/converters/Conversion.h"
 
-class RsInStream;
-class RsString;
-
 class Converter {
 public:
     explicit Converter(const wxString& outputDirectory) : outputDirectory(outputDirectory) {}
@@ -23,10 +20,6 @@ public:
     // Converts the file at `path` (narrow, NUL-terminated, possibly with '\\'
     // separators) into "<outputDirectory>/<base name>.txd"; throws RsString.
     virtual void convert(const char* path) = 0;
-    // The same for a file that is open already: `file` reads it from its
-    // start, `baseName` is the base name its path gives. By default the file
-    // is opened again from `path`.
-    virtual void convertOpened(RsInStream&, const RsString&, const char* path) { convert(path); }
 
 protected:
     wxString outputDirectory;
@@ -36,7 +29,6 @@ class NftConverter : public Converter {
 public:
     NftConverter(const wxString& outputDirectory, bool diffuseOnly) : Converter(outputDirectory), diffuseOnly(diffuseOnly) {}
     void convert(const char* path) override;
-    void convertOpened(RsInStream& file, const RsString& baseName, const char* path) override;
 
 private:
     bool diffuseOnly;
@@ -46,14 +38,12 @@ class TcdtConverter : public Converter {
 public:
     using Converter::Converter;
     void convert(const char* path) override;
-    void convertOpened(RsInStream& file, const RsString& baseName, const char* path) override;
 };
 
 class TexConverter : public Converter {
 public:
     using Converter::Converter;
     void convert(const char* path) override;
-    void convertOpened(RsInStream& file, const RsString& baseName, const char* path) override;
 };
 
 std::unique_ptr<Converter> makeConverter(InputFormat format, const wxString& outputDirectory, bool diffuseOnly);

@@ -38,24 +38,9 @@ void convertFile(InputFormat format, const wxString& outputDirectory, bool diffu
 
 void NftConverter::convert(const char* path) { convertFile(InputFormat::bully, outputDirectory, diffuseOnly, path); }
 
-void NftConverter::convertOpened(RsInStream& file, const RsString& baseName, const char*)
-{
-    convertToTxd(InputFormat::bully, file, baseName, narrowFolder(outputDirectory).c_str(), diffuseOnly);
-}
-
 void TcdtConverter::convert(const char* path) { convertFile(InputFormat::manhunt2, outputDirectory, false, path); }
 
-void TcdtConverter::convertOpened(RsInStream& file, const RsString& baseName, const char*)
-{
-    convertToTxd(InputFormat::manhunt2, file, baseName, narrowFolder(outputDirectory).c_str(), false);
-}
-
 void TexConverter::convert(const char* path) { convertFile(InputFormat::stories, outputDirectory, false, path); }
-
-void TexConverter::convertOpened(RsInStream& file, const RsString& baseName, const char*)
-{
-    convertToTxd(InputFormat::stories, file, baseName, narrowFolder(outputDirectory).c_str(), false);
-}
 
 std::unique_ptr<Converter> makeConverter(InputFormat format, const wxString& outputDirectory, bool diffuseOnly)
 {

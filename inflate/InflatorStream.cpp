@@ -5,6 +5,7 @@
 #include "core/RsString.h"
 #include "inflate/Inflator.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -42,5 +43,10 @@ InflatorStream::InflatorStream(RsInStream& source, unsigned size) : BufferStream
     // The decoder's tables are large; they live on the heap while it runs.
     std::unique_ptr<Inflator> inflator(new Inflator);
     const size_t produced = inflator->inflate(buffer.get(), remaining, bytes(), size);
+    // Data that ends early leave the rest of the declared size, which the
+    // readers still parse: zeros, never leftover memory (nor the few bytes
+    // the decoder's word copies may have put past the end).
+    if (produced < size)
+        std::memset(bytes() + produced, 0, size - produced);
     seek(static_cast<unsigned>(produced));
 }

@@ -42,6 +42,10 @@ TEST(InflatorStream, DecodesFromTheSourcePositionAndEndsAtTheData)
     Bytes back(5000);
     decoded.read(back.data(), 5000);
     EXPECT_EQ(back, data);
+    // The declared bytes the data did not fill read as zeros.
+    Bytes rest(1000, 0xAB);
+    decoded.read(rest.data(), 1000);
+    EXPECT_EQ(rest, Bytes(1000, 0));
 }
 
 TEST(InflatorStream, Failures)

@@ -22,6 +22,18 @@ Mh2TextureRecord::Mh2TextureRecord(const uint8_t (&bytes)[size])
     name[64] = 0;
 }
 
+namespace {
+
+// A TXD keeps each side in 16 bits; a larger side would come out cut short.
+void requireTxdSides(const Mh2TextureRecord& record)
+{
+    if (record.width > 0xFFFF || record.height > 0xFFFF)
+        throw RsString("the texture %s is %u x %u pixels: a TXD holds sides of at most 65535", 96, record.name,
+                       record.width, record.height);
+}
+
+} // namespace
+
 void readMh2Texture(Mh2Texture& texture, RsInStream& in, const Mh2TextureRecord& record)
 {
     texture.name = record.name;
@@ -34,19 +46,21 @@ void readMh2Texture(Mh2Texture& texture, RsInStream& in, const Mh2TextureRecord&
     texture.raster.readContent(in);
 
     if (record.bitsPerPixel == 32) {
+        requireTxdSides(record);
         // 32-bit pixels: one level, whatever the record says.
         texture.dxtVersion = 0;
         texture.hasAlpha = 0;
         texture.mipSizes.resize(1);
-        const unsigned size = static_cast<unsigned>(texture.width) * texture.height * 4;
-        texture.mipSizes.data[0] = size;
+        // Counted in 64 bits: 32768 x 32768 pixels of 4 bytes wrap to 0 in 32.
+        const uint64_t size = uint64_t(texture.width) * texture.height * 4;
         // The writer copies the level out of the raster after the DDS header
-        // and would fail there; failing now, with the same words, keeps it from
-        // allocating a level the raster cannot fill.
+        // and would fail there with these words; failing now also catches a
+        // level too large to describe.
         const unsigned rasterSize = texture.raster.count;
         if (rasterSize >= ddsHeaderSize && size > rasterSize - ddsHeaderSize)
-            throw RsString("going outside of buffer, unable to copy %u bytes from %u bytes position %u", 64, size,
-                           rasterSize, ddsHeaderSize);
+            throw RsString("going outside of buffer, unable to copy %u bytes from %u bytes position %u", 64,
+                           size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(size), rasterSize, ddsHeaderSize);
+        texture.mipSizes.data[0] = static_cast<unsigned>(size);
         return;
     }
 
@@ -66,25 +80,31 @@ void readMh2Texture(Mh2Texture& texture, RsInStream& in, const Mh2TextureRecord&
     // The aspect ratio below divides by the smaller side.
     if (width == 0 || height == 0)
         throw RsString("the texture %s has no pixels: its size is %u x %u", 96, record.name, width, height);
+    requireTxdSides(record);
 
     // Levels shrink to a quarter while larger than `ratio` blocks: then the
     // shorter side has reached one block and each further level halves. No
     // level is smaller than one block.
-    unsigned size = std::max(width, 4u) * std::max(height, 4u) * record.bitsPerPixel / 8;
+    // In 64 bits, where sides of at most 65535 and any bit count fit; a level
+    // larger than the pixel data fails at once.
+    const uint64_t dataSize = record.pixelDataSize - ddsHeaderSize;
+    uint64_t size = uint64_t(std::max(width, 4u)) * std::max(height, 4u) * record.bitsPerPixel / 8;
     const unsigned ratio = width == height ? 1 : std::max(width, height) / std::min(width, height);
-    const unsigned threshold = ratio * record.minLevelSize;
+    const uint64_t threshold = uint64_t(ratio) * record.minLevelSize;
     unsigned divisor = 4;
     uint64_t total = 0;
     texture.mipSizes.resize(record.levelCount);
     for (unsigned i = 0; i < record.levelCount; ++i) {
-        const unsigned s = std::max(size, record.minLevelSize);
-        texture.mipSizes.data[i] = s;
+        const uint64_t s = std::max<uint64_t>(size, record.minLevelSize);
+        if (s > dataSize)
+            throw RsString("calculating mipmaps failed");
+        texture.mipSizes.data[i] = static_cast<unsigned>(s);
         total += s;
         if (s <= threshold)
             divisor = 2;
         if (record.minLevelSize < s)
             size = s / divisor;
     }
-    if (total != record.pixelDataSize - ddsHeaderSize)
+    if (total != dataSize)
         throw RsString("calculating mipmaps failed");
 }

@@ -249,6 +249,21 @@ TEST(Tcdt, Failures)
          "the texture b has no pixels: its size is 0 x 8"},
         {"DXT texture of height 65536", changed([&](Bytes& b) { storeU32(b, second + mh2Record::height, 65536); }),
          "the texture b has no pixels: its size is 32 x 0"},
+        {"32-bit texture whose level size wraps in 32 bits",
+         changed([&](Bytes& b) {
+             storeU32(b, second + mh2Record::bitsPerPixel, 32);
+             storeU32(b, second + mh2Record::width, 32768);
+             storeU32(b, second + mh2Record::height, 32768);
+         }),
+         "going outside of buffer, unable to copy 4294967295 bytes from 528 bytes position 128"},
+        {"32-bit texture wider than a TXD holds",
+         changed([&](Bytes& b) {
+             storeU32(b, second + mh2Record::bitsPerPixel, 32);
+             storeU32(b, second + mh2Record::width, 70000);
+         }),
+         "the texture b is 70000 x 8 pixels: a TXD holds sides of at most 65535"},
+        {"DXT texture wider than a TXD holds", changed([&](Bytes& b) { storeU32(b, second + mh2Record::width, 70000); }),
+         "the texture b is 70000 x 8 pixels: a TXD holds sides of at most 65535"},
         {"more textures than records fit", changed([&](Bytes& b) { storeU32(b, 32, size / 108 + 1); }),
          "this Manhunt 2 tex file names " + std::to_string(size / 108 + 1) + " textures, more than its " +
              std::to_string(size) + " bytes can hold"},

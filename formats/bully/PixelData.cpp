@@ -147,6 +147,14 @@ void NifTexture::readPixelData(NifInStream& in, unsigned block, const RsString& 
     table.readContent(in.littleEndian ? static_cast<RsInStream&>(in) : in.swap32);
     mipSizes.resize(levelCount);
     const NiMipmap& top = table.at(0);
+    // A TXD counts levels in one byte and keeps each side in 16 bits; more
+    // would come out cut short.
+    if (levelCount > 255)
+        throw RsString("the texture %s has %u mip levels: a TXD holds at most 255", 96, textureName.c_str(),
+                       levelCount);
+    if (top.width > 0xFFFF || top.height > 0xFFFF)
+        throw RsString("the texture %s is %u x %u pixels: a TXD holds sides of at most 65535", 96,
+                       textureName.c_str(), top.width, top.height);
     width = static_cast<uint16_t>(top.width);
     height = static_cast<uint16_t>(top.height);
 

@@ -290,6 +290,22 @@ TEST(NifPixelData, BrokenBlocksFail)
              nif.addPixelData(image);
              return nif.bytes();
          }},
+        {"more mip levels than a TXD counts", "the texture t has 256 mip levels: a TXD holds at most 255",
+         [] {
+             NifImage image = nifDxtImage(nifDxt1, 4, 4, 1);
+             image.levels.resize(256, NifMipmap{0, 0, 8});
+             NifWriter nif;
+             nif.addPixelData(image);
+             return nif.bytes();
+         }},
+        {"a side wider than a TXD holds", "the texture t is 65536 x 4 pixels: a TXD holds sides of at most 65535",
+         [] {
+             NifImage image = nifDxtImage(nifDxt1, 4, 4, 1);
+             image.levels[0].width = 65536;
+             NifWriter nif;
+             nif.addPixelData(image);
+             return nif.bytes();
+         }},
         {"a mip table longer than the block",
          "going outside of buffer, unable to copy 1200 bytes from 99 bytes position 71",
          [] {

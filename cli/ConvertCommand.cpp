@@ -9,6 +9,7 @@
 #include "app/converters/Conversion.h"
 #include "cli/Commands.h"
 #include "cli/InputScan.h"
+#include "cli/Interrupt.h"
 #include "cli/OrderedRunner.h"
 #include "cli/Progress.h"
 #include "core/FileStream.h"
@@ -203,6 +204,8 @@ int runConvert(const ConvertOptions& options)
 
     ProgressBar progress(jobs.size(), !options.quiet);
     bool anyFailed = false;
+    size_t reported = 0;
+    catchInterrupts();
     runInOrder<ConvertResult>(
         jobs.size(), options.jobs,
         [&](size_t i) { return convertOne(jobs[i], options, forced ? &forcedFormat : nullptr); },
@@ -214,6 +217,13 @@ int runConvert(const ConvertOptions& options)
                 progress.print("converting file: " + jobs[i].path + " [failed]\n" + result.message + "\n", stdout);
             }
             progress.advance();
-        });
+            ++reported;
+        },
+        interrupted);
+    if (reported < jobs.size()) {
+        std::fprintf(stderr, "korvel-convert: interrupted: %zu of %zu files not converted\n", jobs.size() - reported,
+                     jobs.size());
+        return interruptedStatus;
+    }
     return anyFailed ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -17,12 +18,15 @@
 // each file. A file may start only while fewer than jobs × 4 finished results
 // wait for their turn, so the memory in use is that of the files being
 // converted plus a small, fixed number of results, whatever the number of
-// files. Neither work nor report may throw.
-template <class Result, class Work, class Report>
-void runInOrder(size_t count, unsigned jobs, Work work, Report report)
+// files. Once stop() is true no further file starts; every file started is
+// still reported. Neither work nor report may throw.
+inline bool neverStop() { return false; }
+
+template <class Result, class Work, class Report, class Stop = bool (*)()>
+void runInOrder(size_t count, unsigned jobs, Work work, Report report, Stop stop = neverStop)
 {
     if (jobs <= 1 || count <= 1) {
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < count && !stop(); ++i) {
             Result result = work(i);
             report(i, result);
         }
@@ -40,8 +44,8 @@ void runInOrder(size_t count, unsigned jobs, Work work, Report report)
     auto worker = [&] {
         std::unique_lock<std::mutex> guard(lock);
         for (;;) {
-            windowMoved.wait(guard, [&] { return next >= count || next < reported + window; });
-            if (next >= count)
+            windowMoved.wait(guard, [&] { return next >= count || stop() || next < reported + window; });
+            if (next >= count || stop())
                 return;
             size_t i = next++;
             guard.unlock();
@@ -71,8 +75,13 @@ void runInOrder(size_t count, unsigned jobs, Work work, Report report)
     };
     std::vector<std::thread> threads;
     threads.reserve(threadCount - 1);
-    for (unsigned t = 1; t < threadCount; ++t)
-        threads.emplace_back(worker);
+    for (unsigned t = 1; t < threadCount; ++t) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break; // the system gives no more threads: those running do the work
+        }
+    }
     worker();
     for (std::thread& thread : threads)
         thread.join();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 #include "cli/PngFile.h"
 #include "cli/TextureImage.h"
 #include "formats/Detect.h"
@@ -117,7 +118,12 @@ int runPreview(const PreviewOptions& options)
 
     std::set<std::string> taken;
     bool anyFailed = false;
+    catchInterrupts();
     for (const std::string& path : options.files) {
+        if (interrupted()) {
+            std::fprintf(stderr, "korvel-convert: interrupted\n");
+            return interruptedStatus;
+        }
         std::string written;
         std::string failures;
         auto writeOne = [&](const RsTexture& texture, const uint8_t* data, unsigned size) {

@@ -1,7 +1,7 @@
 // korvel-convert: converts game texture files into TXD files from the command
 // line, printing the same log lines as the window, and shows what TXD files
 // hold (info) or what their textures look like (preview).
-#include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     app.set_version_flag("--version", "korvel-convert " KORVEL_VERSION);
     app.require_subcommand(1);
     app.footer("Run korvel-convert SUBCOMMAND --help for the options of each subcommand.\n"
-               "Exit status: 0 all files succeeded, 1 any file failed, 2 usage error.");
+               "Exit status: 0 all files succeeded, 1 any file failed, 2 usage error, 130 interrupted.");
 
     ConvertOptions convert;
     convert.jobs = defaultJobs();
@@ -120,9 +120,19 @@ int main(int argc, char** argv)
     }
 
     keepFreedBuffersForTheNextFile();
-    if (convertCommand->parsed())
-        return runConvert(convert);
-    if (infoCommand->parsed())
-        return runInfo(info);
-    return runPreview(preview);
+    // A reader that closes the pipe (korvel-convert ... | head) must not kill
+    // the process halfway through writing a file; the failed writes are
+    // noticed below instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    int status = convertCommand->parsed() ? runConvert(convert)
+                 : infoCommand->parsed()  ? runInfo(info)
+                                          : runPreview(preview);
+    // Output a script relies on (the log, the JSON of info) that could not be
+    // written is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "korvel-convert: failed to write to standard output\n");
+        if (status == 0)
+            status = 1;
+    }
+    return status;
 }

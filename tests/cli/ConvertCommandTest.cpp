@@ -246,3 +246,56 @@ TEST(CliConvert, TwoThousandSmallFiles)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(listDirectory(dir.file("out")).size(), 2000u);
 }
+
+// A batch cut short, by Ctrl-C or by a reader that closes the pipe, finishes
+// the files it is writing and leaves no temporary file behind; what could not
+// be written to standard output makes the run fail.
+TEST(CliConvert, InterruptedBatchesLeaveNoTemporaryFiles)
+{
+    TempDir dir;
+    makeDirectories(dir.file("in"));
+    const Bytes file = bullyFile();
+    for (unsigned i = 0; i < 1500; ++i)
+        writeFile(dir.file("in/t" + std::to_string(i) + ".nft"), file);
+    // Each step runs as a script, so that the shell can signal and pipe.
+    auto shell = [&](const std::string& script) {
+        writeFile(dir.file("step.sh"), Bytes(script.begin(), script.end()));
+        int raw = std::system(("cd '" + dir.path() + "' && KORVEL='" + KORVEL_CLI_PATH + "' bash step.sh").c_str());
+        return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    auto errors = [&] {
+        Bytes text = readFile(dir.file("err"));
+        return std::string(text.begin(), text.end());
+    };
+    auto temporaries = [&](const std::string& folder) {
+        std::vector<std::string> left;
+        for (const std::string& name : listDirectory(dir.file(folder)))
+            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".txd") != 0)
+                left.push_back(name);
+        return left;
+    };
+
+    // A termination request a little after the start: the run stops early
+    // with status 130, or had already finished. (A job started in the
+    // background of a script ignores Ctrl-C, so the request is SIGTERM.)
+    int status = shell("\"$KORVEL\" -q -j 2 in -o a 2>err & sleep 0.02; kill -TERM $!; wait $!");
+    EXPECT_TRUE(status == 130 || status == 0) << status;
+    if (status == 130) {
+        EXPECT_NE(errors().find("korvel-convert: interrupted: "), std::string::npos);
+        EXPECT_LT(listDirectory(dir.file("a")).size(), 1500u);
+    }
+    EXPECT_EQ(temporaries("a"), std::vector<std::string>());
+
+    // The log read by a pipe closed after its first bytes: every file is
+    // still converted, and the failed log makes the status 1.
+    status = shell("\"$KORVEL\" -j 2 in -o b 2>err | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(errors(), "korvel-convert: failed to write to standard output\n");
+    EXPECT_EQ(temporaries("b"), std::vector<std::string>());
+    EXPECT_EQ(listDirectory(dir.file("b")).size(), 1500u);
+
+    // info's JSON onto a full disk.
+    status = shell("\"$KORVEL\" info --json b/t0.txd >/dev/full 2>err");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(errors(), "korvel-convert: failed to write to standard output\n");
+}

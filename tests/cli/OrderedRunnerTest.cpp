@@ -53,4 +53,32 @@ TEST(OrderedRunner, ReportsEveryResultOnceInOrderWhateverTheFinishingOrder)
     }
 }
 
+TEST(OrderedRunner, AStopStartsNoFurtherFileAndReportsEveryFileStarted)
+{
+    for (unsigned jobs : {1u, 2u, 4u}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        std::atomic<bool> stop{false};
+        std::atomic<size_t> started{0};
+        std::vector<size_t> order;
+        runInOrder<size_t>(
+            1000, jobs,
+            [&](size_t i) {
+                started.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                return i;
+            },
+            [&](size_t i, const size_t&) {
+                order.push_back(i);
+                if (order.size() == 20)
+                    stop = true;
+            },
+            [&] { return stop.load(); });
+        ASSERT_GE(order.size(), 20u);
+        EXPECT_LT(order.size(), 1000u);
+        EXPECT_EQ(order.size(), started.load());
+        for (size_t i = 0; i < order.size(); ++i)
+            ASSERT_EQ(order[i], i);
+    }
+}
+
 } // namespace

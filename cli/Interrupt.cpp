@@ -1,0 +1,34 @@
+// Interrupt requests, noted by a signal handler and read by the batch loops.
+#include "cli/Interrupt.h"
+
+#include <atomic>
+#include <initializer_list>
+#include <signal.h>
+
+namespace {
+
+std::atomic<bool> requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler may only touch lock-free atomics");
+
+extern "C" void noteRequest(int) { requested.store(true); }
+
+} // namespace
+
+void catchInterrupts()
+{
+    struct sigaction action = {};
+    action.sa_handler = noteRequest;
+    sigemptyset(&action.sa_mask);
+    // The handler gives way to the default one after the first request.
+    action.sa_flags = SA_RESETHAND;
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction previous;
+        sigaction(signal, &action, &previous);
+        // A signal the caller chose to ignore (Ctrl-C for a job started in
+        // the background) stays ignored.
+        if (previous.sa_handler == SIG_IGN)
+            sigaction(signal, &previous, nullptr);
+    }
+}
+
+bool interrupted() { return requested.load(); }

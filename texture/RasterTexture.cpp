@@ -7,41 +7,59 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// Pixels are handled as 32-bit words so that the loops work on whole vectors
+// of pixels: where each stored byte lies in a word.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr unsigned redShift = 24, greenShift = 16, blueShift = 8, alphaShift = 0;
+#else
+constexpr unsigned redShift = 0, greenShift = 8, blueShift = 16, alphaShift = 24;
+#endif
+
+// Bytes 0 and 2 of a pixel word exchanged; green and alpha stay.
+inline uint32_t redAndBlueExchanged(uint32_t v)
+{
+    return (((v >> redShift) & 0xFFu) << blueShift) | (v & ((0xFFu << greenShift) | (0xFFu << alphaShift))) |
+           (((v >> blueShift) & 0xFFu) << redShift);
+}
+
+} // namespace
+
+bool exchangeRedAndBlue(unsigned char* pixels, size_t count)
+{
+    uint32_t all = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, pixels + 4 * i, 4);
+        all &= v;
+        v = redAndBlueExchanged(v);
+        std::memcpy(pixels + 4 * i, &v, 4);
+    }
+    return ((all >> alphaShift) & 0xFFu) != 0xFFu;
+}
+
 void PixelRaster::readContent(RsInStream& in)
 {
     if (count == 0)
         return;
     in.read(data, count * 4);
-    // Sources store red first; the output wants blue first. The pixels are
-    // handled as words (bytes 0 and 2 exchanged, byte 3 alpha) so that the
-    // loops work on whole vectors of pixels.
+    // Sources store red first; the output wants blue first.
     unsigned char* bytes = reinterpret_cast<unsigned char*>(data);
+    if (!scaleAlpha) {
+        exchangeRedAndBlue(bytes, count);
+        return;
+    }
+    // Half-scale alpha: 128 is opaque. Values above 128 do not occur in
+    // well-formed files; they are clamped to opaque instead of wrapping.
     const size_t n = count;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    const unsigned redShift = 24, greenShift = 16, blueShift = 8, alphaShift = 0;
-#else
-    const unsigned redShift = 0, greenShift = 8, blueShift = 16, alphaShift = 24;
-#endif
-    if (scaleAlpha) {
-        // Half-scale alpha: 128 is opaque. Values above 128 do not occur in
-        // well-formed files; they are clamped to opaque instead of wrapping.
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t v;
-            std::memcpy(&v, bytes + 4 * i, 4);
-            uint32_t alpha = (((v >> alphaShift) & 0xFFu) * 255u) >> 7;
-            alpha = alpha > 255u ? 255u : alpha;
-            v = (((v >> redShift) & 0xFFu) << blueShift) | (v & (0xFFu << greenShift)) |
-                (((v >> blueShift) & 0xFFu) << redShift) | (alpha << alphaShift);
-            std::memcpy(bytes + 4 * i, &v, 4);
-        }
-    } else {
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t v;
-            std::memcpy(&v, bytes + 4 * i, 4);
-            v = (((v >> redShift) & 0xFFu) << blueShift) | (v & (0xFFu << greenShift)) |
-                (((v >> blueShift) & 0xFFu) << redShift) | (v & (0xFFu << alphaShift));
-            std::memcpy(bytes + 4 * i, &v, 4);
-        }
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, bytes + 4 * i, 4);
+        uint32_t alpha = (((v >> alphaShift) & 0xFFu) * 255u) >> 7;
+        alpha = alpha > 255u ? 255u : alpha;
+        v = (redAndBlueExchanged(v) & ~(0xFFu << alphaShift)) | (alpha << alphaShift);
+        std::memcpy(bytes + 4 * i, &v, 4);
     }
 }
 

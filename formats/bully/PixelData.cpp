@@ -72,18 +72,6 @@ void convertRgb(uint8_t* out, const uint8_t* in, unsigned pixels)
     }
 }
 
-bool swapRedBlue(uint8_t* pixel, unsigned pixels)
-{
-    uint8_t alphaAnd = 255;
-    for (unsigned i = 0; i < pixels; ++i, pixel += 4) {
-        uint8_t red = pixel[0];
-        pixel[0] = pixel[2];
-        pixel[2] = red;
-        alphaAnd &= pixel[3];
-    }
-    return alphaAnd != 255;
-}
-
 // The NiPalette block after its alpha flag: an entry count, then that many
 // entries of red, green, blue and alpha. Bully writes 256 entries; 16-entry
 // palettes exist in other Gamebryo files. Fills the texture's raster with one
@@ -192,7 +180,7 @@ void NifTexture::readPixelData(NifInStream& in, unsigned block, const RsString& 
     raster.resize(pixels * 4);
     if (kind.bytesPerPixel == 4) {
         raster.readContent(in);
-        hasAlpha = swapRedBlue(raster.bytes(), pixels) ? 1 : 0;
+        hasAlpha = exchangeRedAndBlue(raster.bytes(), pixels) ? 1 : 0;
     } else {
         DataArray<uint8_t> stored(pixels * 3);
         stored.readContent(in);

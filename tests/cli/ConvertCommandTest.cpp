@@ -275,10 +275,13 @@ TEST(CliConvert, InterruptedBatchesLeaveNoTemporaryFiles)
         return left;
     };
 
-    // A termination request a little after the start: the run stops early
-    // with status 130, or had already finished. (A job started in the
-    // background of a script ignores Ctrl-C, so the request is SIGTERM.)
-    int status = shell("\"$KORVEL\" -q -j 2 in -o a 2>err & sleep 0.02; kill -TERM $!; wait $!");
+    // A termination request once the first file is being converted (its
+    // output folder exists): the run stops early with status 130, or had
+    // already finished. (A job started in the background of a script ignores
+    // Ctrl-C, so the request is SIGTERM.)
+    int status = shell("\"$KORVEL\" -q -j 2 in -o a 2>err & run=$!\n"
+                       "while [ ! -d a ] && kill -0 $run 2>/dev/null; do sleep 0.002; done\n"
+                       "kill -TERM $run 2>/dev/null; wait $run");
     EXPECT_TRUE(status == 130 || status == 0) << status;
     if (status == 130) {
         EXPECT_NE(errors().find("korvel-convert: interrupted: "), std::string::npos);

@@ -7,6 +7,7 @@
 // fail, and with which message, depends on that rule.
 #include "inflate/Inflator.h"
 
+#include "core/RsStream.h"
 #include "core/RsString.h"
 #include "inflate/InflateTables.h"
 
@@ -185,6 +186,12 @@ void Inflator::inflateBlockData(const LiteralTree& lt, const DistanceTree& dt)
         count -= n;
     };
     auto fast = [&] { return inEnd - in >= fastInputMargin && outLimit - out >= fastOutputMargin; };
+    // Writes the literal of `entry` and looks up the symbol after it.
+    auto literalThenNext = [&](uint32_t& entry) {
+        consume(HuffmanEntry::totalBits(entry));
+        *out++ = static_cast<unsigned char>(entry >> 16);
+        entry = literals[lowBits(bits, literalRootBits)];
+    };
 
     // Each step starts with at least 56 bits and the literal/length entry of
     // the next symbol already looked up, and ends with one refill: one step
@@ -195,18 +202,11 @@ void Inflator::inflateBlockData(const LiteralTree& lt, const DistanceTree& dt)
         uint32_t entry = literals[lowBits(bits, literalRootBits)];
         do {
             if (entry & HuffmanEntry::literal) {
-                consume(HuffmanEntry::totalBits(entry));
-                *out++ = static_cast<unsigned char>(entry >> 16);
-                entry = literals[lowBits(bits, literalRootBits)];
+                literalThenNext(entry);
                 if (entry & HuffmanEntry::literal) {
-                    consume(HuffmanEntry::totalBits(entry));
-                    *out++ = static_cast<unsigned char>(entry >> 16);
-                    entry = literals[lowBits(bits, literalRootBits)];
-                    if (entry & HuffmanEntry::literal) {
-                        consume(HuffmanEntry::totalBits(entry));
-                        *out++ = static_cast<unsigned char>(entry >> 16);
-                        entry = literals[lowBits(bits, literalRootBits)];
-                    }
+                    literalThenNext(entry);
+                    if (entry & HuffmanEntry::literal)
+                        literalThenNext(entry);
                 }
                 refillWord();
                 continue;
@@ -216,9 +216,7 @@ void Inflator::inflateBlockData(const LiteralTree& lt, const DistanceTree& dt)
                     consume(literalRootBits);
                     entry = literals[HuffmanEntry::value(entry) + lowBits(bits, HuffmanEntry::codeBits(entry))];
                     if (entry & HuffmanEntry::literal) {
-                        consume(HuffmanEntry::totalBits(entry));
-                        *out++ = static_cast<unsigned char>(entry >> 16);
-                        entry = literals[lowBits(bits, literalRootBits)];
+                        literalThenNext(entry);
                         refillWord();
                         continue;
                     }
@@ -352,8 +350,8 @@ void Inflator::inflateStoredBlock()
     const unsigned char* p = begin + (consumedBits() + 7) / 8;
     if (end - p < 5)
         throw RsString("uncompressed block header mising");
-    const unsigned length = p[0] | (p[1] << 8);
-    const unsigned lengthComplement = p[2] | (p[3] << 8);
+    const unsigned length = loadLE16(p);
+    const unsigned lengthComplement = loadLE16(p + 2);
     p += 4;
     if (length != (lengthComplement ^ 0xFFFFu) || static_cast<size_t>(end - p) < length)
         throw RsString("invalide uncompressed block");

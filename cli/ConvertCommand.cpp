@@ -198,12 +198,15 @@ int runConvert(const ConvertOptions& options)
             std::fprintf(stderr, "korvel-convert: no %s files in %s\n",
                          forced ? fileSpecOf(forcedFormat) : "*.nft, *.tex or *.chk", directory.c_str());
     }
+    // Always shown, as every failure is.
+    for (const std::string& failure : scan.failures)
+        std::fprintf(stderr, "korvel-convert: %s\n", failure.c_str());
     std::vector<ConvertJob> jobs = planJobs(scan.files, options);
     scan.files.clear();
     scan.files.shrink_to_fit();
 
     ProgressBar progress(jobs.size(), !options.quiet);
-    bool anyFailed = false;
+    bool anyFailed = !scan.failures.empty();
     size_t reported = 0;
     catchInterrupts();
     runInOrder<ConvertResult>(

@@ -2,7 +2,9 @@
 #include "cli/InputScan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -26,13 +28,21 @@ bool isRegularFile(const fs::directory_entry& entry)
     return entry.is_regular_file(error);
 }
 
-void scanFlat(const fs::path& root, const std::vector<std::string>& extensions, std::vector<InputFile>& found)
+void noteFailure(const fs::path& folder, const std::error_code& error, std::vector<std::string>& failures)
+{
+    failures.push_back("failed to read folder " + folder.string() + ": " + error.message());
+}
+
+void scanFlat(const fs::path& root, const std::vector<std::string>& extensions, std::vector<InputFile>& found,
+              std::vector<std::string>& failures)
 {
     std::error_code error;
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
         if (!isHidden(it->path()) && isRegularFile(*it) && hasExtension(it->path(), extensions))
             found.push_back({it->path().string(), std::string()});
     }
+    if (error)
+        noteFailure(root, error, failures);
 }
 
 // The last `depth` folder names of `folder`: the part of an entry's folder
@@ -48,8 +58,10 @@ std::string lastFolders(const fs::path& folder, int depth)
 }
 
 // Symbolic links to folders are not followed, so a link cycle can't make the
-// scan endless.
-void scanRecursive(const fs::path& root, const std::vector<std::string>& extensions, std::vector<InputFile>& found)
+// scan endless. A sub-folder that can't be read is noted and skipped; the
+// rest of the scan goes on.
+void scanRecursive(const fs::path& root, const std::vector<std::string>& extensions, std::vector<InputFile>& found,
+                   std::vector<std::string>& failures)
 {
     std::error_code error;
     // Files of one folder mostly come one after the other; they share the
@@ -59,10 +71,17 @@ void scanRecursive(const fs::path& root, const std::vector<std::string>& extensi
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
     for (; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
+        std::error_code typeError;
+        const bool directory = it->is_directory(typeError) && !it->is_symlink(typeError);
         if (isHidden(path)) {
-            std::error_code typeError;
-            if (it->is_directory(typeError))
+            if (directory)
                 it.disable_recursion_pending();
+            continue;
+        }
+        // The iterator would skip such a folder without a word.
+        if (directory && access(path.c_str(), R_OK | X_OK) != 0) {
+            noteFailure(path, std::error_code(errno, std::generic_category()), failures);
+            it.disable_recursion_pending();
             continue;
         }
         if (isRegularFile(*it) && hasExtension(path, extensions)) {
@@ -74,6 +93,8 @@ void scanRecursive(const fs::path& root, const std::vector<std::string>& extensi
             found.push_back({path.string(), folderTail});
         }
     }
+    if (error)
+        noteFailure(root, error, failures);
 }
 
 } // namespace
@@ -88,11 +109,12 @@ InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<st
             continue;
         }
         std::vector<InputFile> found;
+        const size_t failuresBefore = scan.failures.size();
         if (recursive)
-            scanRecursive(path, extensions, found);
+            scanRecursive(path, extensions, found, scan.failures);
         else
-            scanFlat(path, extensions, found);
-        if (found.empty())
+            scanFlat(path, extensions, found, scan.failures);
+        if (found.empty() && scan.failures.size() == failuresBefore)
             scan.emptyDirectories.push_back(path);
         std::sort(found.begin(), found.end(),
                   [](const InputFile& a, const InputFile& b) { return a.path < b.path; });

@@ -19,6 +19,9 @@ struct InputScan {
     std::vector<InputFile> files;
     // Folders named on the command line in which nothing matched.
     std::vector<std::string> emptyDirectories;
+    // Folders that could not be read, each with the reason: their files are
+    // missing from the batch, which is a failure.
+    std::vector<std::string> failures;
 };
 
 // Every PATH that is a folder stands for its files with one of `extensions`

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
+#include <unistd.h>
 
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/Mh2Writer.h"
@@ -301,4 +303,41 @@ TEST(CliConvert, InterruptedBatchesLeaveNoTemporaryFiles)
     status = shell("\"$KORVEL\" info --json b/t0.txd >/dev/full 2>err");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(errors(), "korvel-convert: failed to write to standard output\n");
+}
+
+// A folder that can't be read is a failure named on standard error, not a
+// folder without files; the readable rest of the batch still converts.
+TEST(CliConvert, UnreadableFoldersFail)
+{
+    TempDir dir;
+    makeDirectories(dir.file("in/ok"));
+    makeDirectories(dir.file("in/locked"));
+    makeDirectories(dir.file("out"));
+    writeFile(dir.file("in/ok/a.nft"), bullyFile());
+    writeFile(dir.file("in/locked/b.nft"), bullyFile());
+    // The run must not be able to read in/locked: as root, it runs as nobody.
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.file("out"), fs::perms::all);
+    fs::permissions(dir.file("in/locked"), fs::perms::none);
+    const std::string asOtherUser =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    auto run = [&](const std::string& arguments) {
+        const std::string command = "cd '" + dir.path() + "' && " + asOtherUser + "'" + KORVEL_CLI_PATH + "' " +
+                                    arguments + " >/dev/null 2>err";
+        int raw = std::system(command.c_str());
+        Bytes err = readFile(dir.file("err"));
+        return std::make_pair(raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+                              std::string(err.begin(), err.end()));
+    };
+
+    auto [status, err] = run("-r in -o out");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "korvel-convert: failed to read folder in/locked: Permission denied\n");
+    EXPECT_TRUE(fileExists(dir.file("out/ok/a.txd")));
+
+    std::tie(status, err) = run("-q in/locked -o out");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "korvel-convert: failed to read folder in/locked: Permission denied\n");
+    fs::permissions(dir.file("in/locked"), fs::perms::owner_all);
 }

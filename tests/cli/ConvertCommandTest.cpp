@@ -322,9 +322,12 @@ TEST(CliConvert, UnreadableFoldersFail)
     fs::permissions(dir.file("in/locked"), fs::perms::none);
     const std::string asOtherUser =
         geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    // A copy of the tool in the test folder, which that user can reach
+    // wherever the build lies.
+    fs::copy_file(KORVEL_CLI_PATH, dir.file("korvel-convert"));
     auto run = [&](const std::string& arguments) {
-        const std::string command = "cd '" + dir.path() + "' && " + asOtherUser + "'" + KORVEL_CLI_PATH + "' " +
-                                    arguments + " >/dev/null 2>err";
+        const std::string command =
+            "cd '" + dir.path() + "' && " + asOtherUser + "./korvel-convert " + arguments + " >/dev/null 2>err";
         int raw = std::system(command.c_str());
         Bytes err = readFile(dir.file("err"));
         return std::make_pair(raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,

@@ -19,6 +19,16 @@ void BufferStream::read(void* destination, unsigned n)
     }
 }
 
+void MemoryInStream::read(void* destination, unsigned n)
+{
+    if (cursor + n > count)
+        throwOutsideBuffer(n, count, tell());
+    if (n) {
+        std::memcpy(destination, bytes + cursor, n);
+        cursor += n;
+    }
+}
+
 const uint8_t* BufferStream::readInPlace(unsigned n)
 {
     if (cursor + n > count)

@@ -49,6 +49,32 @@ private:
     uint64_t cursor = 0;
 };
 
+// A read-only stream over bytes that something else owns and keeps alive; it
+// moves and fails exactly as a BufferStream holding the same bytes.
+class MemoryInStream : public RsInStream {
+public:
+    // Reads `n` bytes at `start` from now on, from `position`.
+    void view(const char* start, unsigned n, uint64_t position)
+    {
+        bytes = start;
+        count = n;
+        cursor = position;
+    }
+
+    void seek(unsigned position) override { cursor = position; }
+    void skip(unsigned n) override { cursor += n; }
+    unsigned size() override { return count; }
+    void read(void* destination, unsigned n) override;
+    unsigned tell() override { return cursor > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(cursor); }
+    // The exact position, which may lie past the end after seek or skip.
+    uint64_t position() const { return cursor; }
+
+private:
+    const char* bytes = nullptr;
+    unsigned count = 0;
+    uint64_t cursor = 0;
+};
+
 // Forwards every operation to `inner`, which it does not own.
 class FilteredInStream : public RsInStream {
 public:

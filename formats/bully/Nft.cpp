@@ -19,10 +19,18 @@ void Nft::load(RsInStream& file, bool allTextures)
         if (stream.blockType(b) == niSourceTextureBlock)
             ++sources;
 
+    // Textures may share one NiPixelData block, or one name, and each copies
+    // it, so without a bound a small file could claim memory without end.
+    // Unshared pixel data expand at most 4 times (palette indices to 32-bit
+    // pixels).
+    const uint64_t expansionLimit = 8;
+    const unsigned fileSize = file.size();
+
     // The textures to keep, in block order: their pixel data block and name.
     DataArray<unsigned int> pixelBlocks(sources);
     ObjArray<RsString> names(sources);
     unsigned kept = 0;
+    uint64_t nameBytes = 0;
     for (unsigned b = 0; b < stream.blockCount(); ++b) {
         if (stream.blockType(b) != niSourceTextureBlock)
             continue;
@@ -36,6 +44,11 @@ void Nft::load(RsInStream& file, bool allTextures)
         stream.moveBy(static_cast<unsigned>(skipped));
         RsString textureName = stream.textureName(stream.readUInt32());
         if (allTextures || isDiffuse(textureName)) {
+            nameBytes += textureName.length();
+            if (nameBytes > fileSize * expansionLimit)
+                throw RsString("the texture names of this Bully nft file add up to more than %u times its %u bytes: "
+                               "its textures share their name",
+                               128, static_cast<unsigned>(expansionLimit), fileSize);
             pixelBlocks.data[kept] = stream.readUInt32();
             names.data[kept] = textureName;
             ++kept;
@@ -44,11 +57,6 @@ void Nft::load(RsInStream& file, bool allTextures)
 
     release();
     allocate(kept, nullptr);
-    // Textures may share one NiPixelData block and each copies it, so without
-    // a bound a small file could claim memory without end. Unshared pixel
-    // data expand at most 4 times (palette indices to 32-bit pixels).
-    const uint64_t expansionLimit = 8;
-    const unsigned fileSize = file.size();
     uint64_t expanded = 0;
     for (unsigned i = 0; i < kept; ++i) {
         data[i].readPixelData(stream, pixelBlocks.data[i], names.data[i]);

@@ -8,6 +8,8 @@
 #include "core/FileStream.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 const SizedString nifHeaderLine("Gamebryo File Format, Version 20.3.0.9");
 const NiTypeMap niTypeMap("NiSourceTexture", "NiPixelData", "NiPalette");
@@ -94,9 +96,8 @@ void NifInStream::loadBlocks(RsInStream& file)
     // Every block has at least its 2-byte type index and 4-byte size in the
     // header.
     requireFileBytes(file, uint64_t(blockCount) * 6);
-    blocks.release();
-    blocks.allocate(blockCount, nullptr);
     blockTypes.resize(blockCount);
+    blockSizes.resize(blockCount);
 
     file.read(word, 2);
     unsigned typeCount = littleEndian ? (word[0] | (word[1] << 8)) : ((word[0] << 8) | word[1]);
@@ -109,14 +110,9 @@ void NifInStream::loadBlocks(RsInStream& file)
     RsInStream& words16 = littleEndian ? file : static_cast<RsInStream&>(swap16);
     RsInStream& words32 = littleEndian ? file : static_cast<RsInStream&>(swap32);
     blockTypes.readContent(words16);
-    DataArray<unsigned int> blockSizes(blockCount);
     blockSizes.readContent(words32);
 
-    unsigned stringCount = readUInt32();
-    moveBy(4); // longest string length
-    requireFileBytes(file, uint64_t(stringCount) * 4);
-    strings.resize(stringCount);
-    strings.readContent(*this);
+    readStrings();
 
     // Groups would lie between the strings and the first block; the texture
     // files have none, and their entries must not be taken for block data.
@@ -128,20 +124,64 @@ void NifInStream::loadBlocks(RsInStream& file)
     for (unsigned t = 0; t < typeCount; ++t)
         typeIds.data[t] = niTypeMap.typeId(typeNames.data[t]);
 
+    // The kept blocks can't hold more than the rest of the file; a block that
+    // claims more fails below as it is read.
+    uint64_t keptTotal = 0;
     for (unsigned b = 0; b < blockCount; ++b) {
         unsigned typeIndex = blockTypes.data[b];
         unsigned short id = typeIndex < typeCount ? typeIds.data[typeIndex] : static_cast<unsigned short>(niUnusedBlock);
         blockTypes.data[b] = id;
+        if (id != niUnusedBlock)
+            keptTotal += blockSizes.data[b];
+    }
+    keptBytes.resize(static_cast<unsigned>(std::min<uint64_t>(keptTotal, file.remaining())));
+    blockStarts.resize(blockCount);
+    blockPositions.resize(blockCount);
+
+    unsigned at = 0;
+    for (unsigned b = 0; b < blockCount; ++b) {
         unsigned size = blockSizes.data[b];
-        if (id == niUnusedBlock) {
+        blockStarts.data[b] = at;
+        blockPositions.data[b] = 0;
+        if (blockTypes.data[b] == niUnusedBlock) {
             file.moveBy(size);
+            blockSizes.data[b] = 0;
         } else {
             requireFileBytes(file, size);
-            blocks.data[b].resize(size);
-            blocks.data[b].readContent(file);
+            if (size) {
+                file.read(keptBytes.data + at, size);
+                at += size;
+            }
         }
     }
-    setSource(blockCount ? &blocks.data[0] : &noBlock);
+    selected = 0;
+    if (blockCount)
+        selectedBlock.view(keptBytes.data + blockStarts.data[0], blockSizes.data[0], 0);
+    setSource(&selectedBlock);
+}
+
+void NifInStream::readStrings()
+{
+    unsigned count = readUInt32();
+    moveBy(4); // longest string length
+    requireFileBytes(*this, uint64_t(count) * 4);
+    stringStarts.resize(count + 1);
+    // Each text is checked against the bytes left before it is read, so the
+    // table never holds more than the file does.
+    std::vector<char> texts;
+    for (unsigned i = 0; i < count; ++i) {
+        stringStarts.data[i] = static_cast<unsigned>(texts.size());
+        unsigned n = readUInt32();
+        requireAvailable(*this, n);
+        if (n) {
+            texts.resize(texts.size() + n);
+            read(texts.data() + texts.size() - n, n);
+        }
+    }
+    stringStarts.data[count] = static_cast<unsigned>(texts.size());
+    stringBytes.resize(static_cast<unsigned>(texts.size()));
+    if (!texts.empty())
+        std::memcpy(stringBytes.data, texts.data(), texts.size());
 }
 
 void NifInStream::setSource(RsInStream* source)
@@ -164,15 +204,24 @@ void NifInStream::selectBlock(unsigned index)
 {
     if (index >= blockTypes.count || blockTypes.data[index] == niUnusedBlock)
         throw RsString("invalide section index");
-    if (inner != &blocks.data[index])
-        setSource(&blocks.data[index]);
+    if (index != selected) {
+        // Positions past the end stay past it: every read there fails alike.
+        uint64_t position = selectedBlock.position();
+        blockPositions.data[selected] = position > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(position);
+        selected = index;
+        selectedBlock.view(keptBytes.data + blockStarts.data[index], blockSizes.data[index],
+                           blockPositions.data[index]);
+    }
 }
 
 RsString NifInStream::textureName(unsigned index) const
 {
+    if (index >= stringCount())
+        throwIndexOutOfBounds(index, stringCount());
     // Texture file names come as "textures\world\Wall_d.dds": the name is
     // the file's base name without its last extension.
-    RsString path = strings.at(index).toRsString();
+    const unsigned start = stringStarts.data[index];
+    RsString path = RsString::fromSpan(stringBytes.data + start, stringStarts.data[index + 1] - start);
     path.replace('\\', '/');
     return baseNameOf(path.c_str());
 }

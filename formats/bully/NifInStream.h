@@ -54,20 +54,36 @@ public:
     // The type id of a block (niUnusedBlock for a block that was skipped).
     unsigned short blockType(unsigned index) const { return blockTypes.at(index); }
 
+    unsigned stringCount() const { return stringStarts.count ? stringStarts.count - 1 : 0; }
+
     uint8_t littleEndian = 1;
     BigEndianInStream<2> swap16;
     BigEndianInStream<4> swap32;
-    ContainerList<SizedString> strings;
     DataArray<unsigned short> blockTypes;
 
 private:
     void checkHeader(RsInStream& file);
     void loadBlocks(RsInStream& file);
+    void readStrings();
     void setSource(RsInStream* source);
 
-    // One memory stream per block, index = block index; only kept blocks
-    // hold bytes.
-    ObjArray<BufferStream> blocks;
-    // The source of a file without blocks: every read fails cleanly.
-    BufferStream noBlock;
+    // A header may declare one block per six bytes of file and one string per
+    // four, so the tables take a few bytes per entry and no object each: a
+    // hostile header costs memory in proportion to the file's size.
+    //
+    // The string table: every text one after another; string i runs from
+    // stringStarts[i] to stringStarts[i + 1].
+    DataArray<char> stringBytes;
+    DataArray<unsigned> stringStarts;
+    // The kept blocks' bytes one after another, and per block its start in
+    // them, its size (0 for a skipped block) and the read position it had when
+    // another block was selected.
+    DataArray<char> keptBytes;
+    DataArray<unsigned> blockStarts;
+    DataArray<unsigned> blockSizes;
+    DataArray<unsigned> blockPositions;
+    // Reads the selected block; before any block is loaded, or in a file
+    // without blocks, it is empty and every read fails cleanly.
+    MemoryInStream selectedBlock;
+    unsigned selected = 0;
 };

@@ -53,7 +53,7 @@ TEST(NifInStream, ReadsEitherByteOrderAndLineEnd)
             EXPECT_EQ(nif.blockType(0), niSourceTextureBlock);
             EXPECT_EQ(nif.blockType(1), niUnusedBlock);
             EXPECT_EQ(nif.blockType(2), niPaletteBlock);
-            EXPECT_EQ(nif.strings.count, 1u);
+            EXPECT_EQ(nif.stringCount(), 1u);
             EXPECT_STREQ(nif.textureName(0).c_str(), "Wall_d");
             nif.selectBlock(2);
             EXPECT_EQ(nif.readUInt32(), 0x01020304u);

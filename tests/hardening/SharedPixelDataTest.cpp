@@ -1,12 +1,15 @@
 // A small file must never claim far more memory than it holds. Bully texture
 // files name their pixel data by block index, so many textures can name one
 // large NiPixelData block; each texture copies it, and without a bound a file
-// of a few hundred kilobytes would ask for gigabytes.
+// of a few hundred kilobytes would ask for gigabytes. Names are shared the same
+// way, and a header declares its blocks and strings by count.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 
 #include "core/BufferStream.h"
+#include "formats/bully/NifInStream.h"
 #include "formats/bully/Nft.h"
 #include "tests/support/NifWriter.h"
 
@@ -47,6 +50,51 @@ TEST(SharedPixelData, BullyTexturesMaySharePixelDataWithinBounds)
     nft.load(in, true);
     ASSERT_EQ(nft.count, 2u);
     EXPECT_EQ(nft.data[0].raster.count, nft.data[1].raster.count);
+}
+
+TEST(SharedPixelData, BullyTexturesSharingOneLongNameAreBounded)
+{
+    NifWriter writer;
+    unsigned pixels = writer.addPixelData(nifDxtImage(nifDxt1, 4, 4, 1));
+    unsigned name = writer.addString(std::string(100000, 'n') + ".dds");
+    for (unsigned i = 0; i < 2000; ++i)
+        writer.addBlock("NiSourceTexture", writer.sourceTextureBlock(name, pixels, 0));
+    Bytes file = writer.bytes();
+    ASSERT_LT(file.size(), 200000u);
+
+    BufferStream in(static_cast<unsigned>(file.size()), file.data());
+    Nft nft;
+    try {
+        nft.load(in, true);
+        ADD_FAILURE() << "2000 copies of one 100,000-byte name read from " << file.size() << " bytes";
+    } catch (const RsString& failure) {
+        EXPECT_EQ(std::string(failure.c_str()), "the texture names of this Bully nft file add up to more than 8 times "
+                                                "its " + std::to_string(file.size()) +
+                                                    " bytes: its textures share their name");
+    }
+}
+
+// A header may declare a block per six bytes of file and a string per four;
+// what the reader keeps for them stays within a small multiple of the file.
+TEST(SharedPixelData, BullyHeaderTablesCostMemoryInProportionToTheFile)
+{
+    NifWriter writer;
+    for (unsigned i = 0; i < 200000; ++i) {
+        writer.addBlockWithTypeIndex(7, Bytes()); // a type past the table: skipped
+        writer.addString("");
+    }
+    writer.addTexture("a.dds", nifDxtImage(nifDxt1, 4, 4, 1));
+    Bytes file = writer.bytes();
+
+    const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+    BufferStream in(static_cast<unsigned>(file.size()), file.data());
+    NifInStream nif(in);
+    const size_t held = mallinfo2().uordblks + mallinfo2().hblkhd - before;
+    if (held < file.size())
+        GTEST_SKIP() << "this allocator does not report through mallinfo2";
+    EXPECT_LT(held, file.size() * 4) << held << " bytes held for a file of " << file.size();
+    EXPECT_EQ(nif.blockCount(), 200002u);
+    EXPECT_STREQ(nif.textureName(200000).c_str(), "a");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -183,16 +184,28 @@ RsString outputPath(const RsString& baseName, const char* directory, const char*
 // permissions the process's umask leaves; changing the umask to learn it
 // would race with folders that other threads create meanwhile. Names are
 // unique within the process; one left behind by another process is skipped.
+// The name is the target's with ".<pid>-<n>" added, which tells what a file
+// left behind by a killed process was; for a target name within a few bytes
+// of the file system's limit it is ".korvel.<pid>-<n>" in the same folder.
 FILE* createTemporary(const RsString& target, RsString& temporaryPath)
 {
     static const unsigned process = static_cast<unsigned>(getpid());
     static std::atomic<unsigned> serial{0};
+    const char* slash = std::strrchr(target.c_str(), '/');
+    const RsString folder = slash ? RsString::fromSpan(target.c_str(), static_cast<size_t>(slash - target.c_str()))
+                                  : RsString();
+    bool shortName = false;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        RsString candidate("%s.%u-%u", 64, target.c_str(), process, serial++);
+        RsString candidate = shortName ? RsString("%s/.korvel.%u-%u", 64, folder.c_str(), process, serial++)
+                                       : RsString("%s.%u-%u", 64, target.c_str(), process, serial++);
         FILE* handle = std::fopen(candidate.c_str(), "wbx");
         if (handle) {
             temporaryPath = candidate;
             return handle;
+        }
+        if (errno == ENAMETOOLONG && !shortName && slash) {
+            shortName = true;
+            continue;
         }
         if (errno != EEXIST)
             return nullptr;

@@ -111,6 +111,26 @@ TEST(FileStream, OutputAppearsOnlyOnCommit)
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"hud.txd"});
 }
 
+// A name near the file system's 255-byte limit leaves no room for the
+// temporary file's suffix; such output still writes and commits, and leaves
+// nothing else behind.
+TEST(FileStream, OutputNamedNearTheNameLimit)
+{
+    TempDir dir;
+    const std::string base(251, 'n'); // 255 bytes with ".txd"
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "abandoned");
+        {
+            RsFileOutStream out(RsString(base.c_str()), dir.path().c_str(), "txd");
+            out.write("new", 3);
+            if (commit)
+                out.commit();
+        }
+        EXPECT_EQ(listDirectory(dir.path()), commit ? std::vector<std::string>{base + ".txd"} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(readFile(dir.file(base + ".txd")), (Bytes{'n', 'e', 'w'}));
+}
+
 // Small pieces gather in the output's buffer and leave with the next piece
 // that does not fit; the file must hold every byte in order.
 TEST(FileStream, OutputKeepsEveryPieceInOrder)

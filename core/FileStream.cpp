@@ -216,7 +216,11 @@ FILE* createTemporary(const RsString& target, RsString& temporaryPath)
 } // namespace
 
 RsFileOutStream::RsFileOutStream(const RsString& baseName, const char* directory, const char* extension)
-    : RsFileStream(static_cast<FILE*>(nullptr)), targetPath(outputPath(baseName, directory, extension))
+    : RsFileOutStream(outputPath(baseName, directory, extension))
+{
+}
+
+RsFileOutStream::RsFileOutStream(const RsString& target) : RsFileStream(static_cast<FILE*>(nullptr)), targetPath(target)
 {
     file = createTemporary(targetPath, temporaryPath);
     if (!file)

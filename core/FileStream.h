@@ -73,6 +73,8 @@ class RsFileOutStream : public RsFileStream, public RsOutStream {
 public:
     // Creates "<directory>/<baseName>.<extension>" by way of a temporary file.
     RsFileOutStream(const RsString& baseName, const char* directory, const char* extension);
+    // Creates the file at `target` by way of a temporary file.
+    explicit RsFileOutStream(const RsString& target);
     // Removes the temporary file unless the output was committed.
     ~RsFileOutStream() override;
 

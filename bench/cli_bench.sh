@@ -9,6 +9,8 @@
 # Builds Release into build-clibench/. Both sides read from a warm page cache
 # and write into the same scratch folder; each is timed RUNS times, taking
 # turns, and the median counts. TMPDIR chooses where the scratch folder lies.
+# For scale it also times cp -r of the TXD output folder: the cost of writing
+# the converter's output bytes and files alone, without reading or converting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,14 +40,17 @@ now() { date +%s.%N; }
 # Times one command (seconds, on standard output) after removing what the
 # previous run wrote and letting the disk settle: the freed blocks are
 # discarded in the background after sync, and that work made single runs of
-# either side far slower. The inputs are read just before: the kernel may
-# drop cached pages between runs, and no side should pay for reading the disk.
+# either side far slower. The folder the command reads is read just before:
+# the kernel may drop cached pages between runs, and no side should pay for
+# reading the disk.
+#   timed TARGET SOURCE COMMAND...
 timed() {
-  local target=$1; shift
+  local target=$1 source=$2
+  shift 2
   rm -rf "$target"
   sync
   sleep 1
-  find in -type f -exec cat {} + >/dev/null
+  find "$source" -type f -exec cat {} + >/dev/null
   local start end
   start=$(now)
   "$@"
@@ -57,10 +62,12 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 : >copy.times
 : >convert.times
 : >serial.times
+: >output.times
 for ((i = 0; i < runs; i++)); do
-  timed copy cp -r in copy >>copy.times
-  timed out "$convert" -q -r in -o out >>convert.times
-  timed out1 "$convert" -q -j 1 -r in -o out1 >>serial.times
+  timed copy in cp -r in copy >>copy.times
+  timed out in "$convert" -q -r in -o out >>convert.times
+  timed out1 in "$convert" -q -j 1 -r in -o out1 >>serial.times
+  timed outcopy out cp -r out outcopy >>output.times
 done
 output_bytes=$(du -sb out | cut -f1)
 files=$(find in -type f | wc -l)
@@ -75,6 +82,7 @@ peak1_kb=$(/usr/bin/time -f %M "$convert" -q -j 1 -r in -o out1 2>&1 >/dev/null 
 copy=$(median <copy.times)
 parallel=$(median <convert.times)
 serial=$(median <serial.times)
+output=$(median <output.times)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 megabytesOf() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1048576 }'; }
 printf 'inputs: %d files, %s MB; TXD output %s MB; %d runs each, medians\n' \
@@ -83,3 +91,4 @@ printf 'cp -r                     %7.3f s\n' "$copy"
 printf 'korvel-convert -j %-3d     %7.3f s   ratio %s   peak %d KB\n' "$(nproc)" "$parallel" \
   "$(ratio "$parallel" "$copy")" "$peak_kb"
 printf 'korvel-convert -j 1       %7.3f s   ratio %s   peak %d KB\n' "$serial" "$(ratio "$serial" "$copy")" "$peak1_kb"
+printf 'cp -r of the TXD output   %7.3f s   ratio %s   (writing the output alone)\n' "$output" "$(ratio "$output" "$copy")"

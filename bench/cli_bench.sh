@@ -67,6 +67,10 @@ for ((i = 0; i < runs; i++)); do
   timed copy in cp -r in copy >>copy.times
   timed out in "$convert" -q -r in -o out >>convert.times
   timed out1 in "$convert" -q -j 1 -r in -o out1 >>serial.times
+done
+# Its own loop: between the runs above, the pages it would reuse go to the
+# others, and its single runs varied fourfold.
+for ((i = 0; i < runs; i++)); do
   timed outcopy out cp -r out outcopy >>output.times
 done
 output_bytes=$(du -sb out | cut -f1)
@@ -85,6 +89,14 @@ serial=$(median <serial.times)
 output=$(median <output.times)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 megabytesOf() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1048576 }'; }
+# A virtual machine that hands freed memory back to its host at once makes the
+# next writes into those pages far slower, and single runs of every command
+# here varied up to fourfold with it. Say so next to the figures.
+reporting=/sys/module/page_reporting/parameters/min_free_ms
+if [ -r "$reporting" ] && [ "$(cat "$reporting")" = 0 ]; then
+  echo "note: this machine returns freed memory to its host at once ($reporting is 0);"
+  echo "      writes into new pages cost more and vary from run to run"
+fi
 printf 'inputs: %d files, %s MB; TXD output %s MB; %d runs each, medians\n' \
   "$files" "$(megabytesOf "$input_bytes")" "$(megabytesOf "$output_bytes")" "$runs"
 printf 'cp -r                     %7.3f s\n' "$copy"

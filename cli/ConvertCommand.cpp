@@ -82,12 +82,9 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
         if (!job.clashesWith.empty())
             throw RsString("not converted: its TXD file would replace the one written for %s", 128,
                            job.clashesWith.c_str());
-        // One open serves detection and conversion. The base-name rule of the
-        // file streams knows only '/'.
-        RsString path(job.path.c_str());
-        path.replace('\\', '/');
+        // One open serves detection and conversion.
         RsString baseName;
-        RsFileInStream file(baseName, path);
+        RsFileInStream file(baseName, inputPathOf(job.path.c_str()));
         InputFormat format = forced ? *forced : detectedInputFormat(file, job.path);
         if (!options.outputDirectory.empty())
             makeDirectory(job.outputDirectory);
@@ -162,11 +159,9 @@ std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const Conv
             job.outputDirectory = directoryOf(file.path);
         else
             job.outputDirectory = (fs::path(options.outputDirectory) / file.subdirectory).string();
-        // Where the TXD lands: the base name comes from the path as the file
-        // streams see it, with '/' for every '\\'.
-        RsString normalised(file.path.c_str());
-        normalised.replace('\\', '/');
-        std::string name = std::string(baseNameOf(normalised.c_str()).c_str()) + ".txd";
+        // Where the TXD lands: the base name of the path as the file streams
+        // take it.
+        std::string name = std::string(baseNameOf(inputPathOf(file.path.c_str()).c_str()).c_str()) + ".txd";
         auto placed = outputs.emplace(outputSpeller.spellIn(job.outputDirectory, name), jobs.size());
         if (!placed.second)
             job.clashesWith = jobs[placed.first->second].path;

@@ -19,6 +19,13 @@ const char* fileSpecOf(InputFormat format)
     return "";
 }
 
+RsString inputPathOf(const char* path)
+{
+    RsString normalised(path);
+    normalised.replace('\\', '/');
+    return normalised;
+}
+
 namespace {
 
 // Every format's dictionary is named after its file, loads itself from the

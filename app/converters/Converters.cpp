@@ -7,14 +7,6 @@
 
 namespace {
 
-// The base-name rule of the file streams knows only '/'.
-RsString normalisedPath(const char* path)
-{
-    RsString normalised(path);
-    normalised.replace('\\', '/');
-    return normalised;
-}
-
 // The output folder as the runtime library spells it. A name the locale's
 // encoding can't carry would come back empty, and the TXD would land in "/";
 // such a file fails instead.
@@ -30,7 +22,7 @@ std::string narrowFolder(const wxString& folder)
 void convertFile(InputFormat format, const wxString& outputDirectory, bool diffuseOnly, const char* path)
 {
     RsString baseName;
-    RsFileInStream file(baseName, normalisedPath(path));
+    RsFileInStream file(baseName, inputPathOf(path));
     convertToTxd(format, file, baseName, narrowFolder(outputDirectory).c_str(), diffuseOnly);
 }
 

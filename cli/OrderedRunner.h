@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+// The stop of a batch that runs to its end.
+inline bool neverStop() { return false; }
+
 // Calls work(i) for every i below count on up to `jobs` threads (the calling
 // thread is one of them) and report(i, result) in index order, one call at a
 // time. The thread that finishes the result next in line reports it and every
@@ -20,8 +23,6 @@
 // converted plus a small, fixed number of results, whatever the number of
 // files. Once stop() is true no further file starts; every file started is
 // still reported. Neither work nor report may throw.
-inline bool neverStop() { return false; }
-
 template <class Result, class Work, class Report, class Stop = bool (*)()>
 void runInOrder(size_t count, unsigned jobs, Work work, Report report, Stop stop = neverStop)
 {

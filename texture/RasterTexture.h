@@ -90,12 +90,12 @@ public:
     void readTexture(RsInStream& in, const TextureEntry& entry);
 };
 
-// True-colour pixels, read from red-first source order into RsPixel order.
 // Exchanges red and blue in `count` 32-bit pixels stored red first, giving
 // the blue-first order of the output; returns whether any pixel is
 // translucent (alpha below 255).
 bool exchangeRedAndBlue(unsigned char* pixels, size_t count);
 
+// True-colour pixels, read from red-first source order into RsPixel order.
 class PixelRaster : public DataContainer<RsPixel> {
 public:
     explicit PixelRaster(unsigned n = 0) : DataContainer<RsPixel>(n) {}

@@ -17,6 +17,19 @@ using namespace korvel_test;
 
 namespace {
 
+// The failure of loading `file` with every texture, or "" when it loads.
+std::string loadFailure(const Bytes& file)
+{
+    BufferStream in(static_cast<unsigned>(file.size()), file.data());
+    Nft nft;
+    try {
+        nft.load(in, true);
+    } catch (const RsString& failure) {
+        return failure.c_str();
+    }
+    return "";
+}
+
 TEST(SharedPixelData, BullyTexturesSharingOneBlockAreBounded)
 {
     NifWriter writer;
@@ -27,14 +40,9 @@ TEST(SharedPixelData, BullyTexturesSharingOneBlockAreBounded)
     Bytes file = writer.bytes();
     ASSERT_LT(file.size(), 200000u);
 
-    BufferStream in(static_cast<unsigned>(file.size()), file.data());
-    Nft nft;
-    try {
-        nft.load(in, true);
-        ADD_FAILURE() << "2000 copies of one pixel block read from " << file.size() << " bytes";
-    } catch (const RsString& failure) {
-        EXPECT_NE(std::string(failure.c_str()).find("share their pixel data"), std::string::npos) << failure.c_str();
-    }
+    const std::string failure = loadFailure(file);
+    EXPECT_NE(failure.find("share their pixel data"), std::string::npos)
+        << "2000 copies of one pixel block read from " << file.size() << " bytes: " << failure;
 }
 
 // Two textures on one block, as a real file may have, still read.
@@ -62,16 +70,8 @@ TEST(SharedPixelData, BullyTexturesSharingOneLongNameAreBounded)
     Bytes file = writer.bytes();
     ASSERT_LT(file.size(), 200000u);
 
-    BufferStream in(static_cast<unsigned>(file.size()), file.data());
-    Nft nft;
-    try {
-        nft.load(in, true);
-        ADD_FAILURE() << "2000 copies of one 100,000-byte name read from " << file.size() << " bytes";
-    } catch (const RsString& failure) {
-        EXPECT_EQ(std::string(failure.c_str()), "the texture names of this Bully nft file add up to more than 8 times "
-                                                "its " + std::to_string(file.size()) +
-                                                    " bytes: its textures share their name");
-    }
+    EXPECT_EQ(loadFailure(file), "the texture names of this Bully nft file add up to more than 8 times its " +
+                                     std::to_string(file.size()) + " bytes: its textures share their name");
 }
 
 // A header may declare a block per six bytes of file and a string per four;

@@ -23,10 +23,10 @@ const long VantryFrame::ID_CHECKBOX1 = wxNewId();
 const long VantryFrame::ID_TEXTCTRL1 = wxNewId();
 const long VantryFrame::ID_CHOICE1 = wxNewId();
 
-const wxString VantryFrame::fileSpecs[3] = {
-    wxString::FromAscii(fileSpecOf(InputFormat::bully)),
-    wxString::FromAscii(fileSpecOf(InputFormat::manhunt2)),
-    wxString::FromAscii(fileSpecOf(InputFormat::stories)),
+const wxString VantryFrame::fileSpecs[inputFormatCount] = {
+    wxString::FromAscii(inputFormats[0].fileSpec),
+    wxString::FromAscii(inputFormats[1].fileSpec),
+    wxString::FromAscii(inputFormats[2].fileSpec),
 };
 
 namespace {
@@ -92,9 +92,9 @@ VantryFrame::VantryFrame(wxWindow* parent, wxWindowID id)
                                              wxDefaultValidator, _T("ID_CHOICE1"));
     choice->fitTheme(choiceCss);
     formatChoice = choice;
-    formatChoice->SetSelection(formatChoice->Append(_("Bully nft")));
-    formatChoice->Append(_("Manhunt2 tex"));
-    formatChoice->Append(_("Stories chk"));
+    for (const FormatInfo& format : inputFormats)
+        formatChoice->Append(wxGetTranslation(format.choiceName));
+    formatChoice->SetSelection(0);
     directoryDialog = new wxDirDialog(this, _("Select directory"), wxEmptyString, wxDD_DEFAULT_STYLE,
                                       wxDefaultPosition, wxDefaultSize, _T("wxDirDialog"));
 
@@ -206,5 +206,6 @@ void VantryFrame::logFailure(const char* text)
 
 void VantryFrame::onFormatSelected(wxCommandEvent& event)
 {
-    diffuseOnlyCheckBox->Show(event.GetSelection() == 0);
+    const unsigned selection = static_cast<unsigned>(event.GetSelection());
+    diffuseOnlyCheckBox->Show(selection < inputFormatCount && inputFormats[selection].diffuseFilter);
 }

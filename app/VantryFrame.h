@@ -45,7 +45,7 @@ public:
     static const long ID_CHOICE1;
 
     // The file pattern of each entry of the format choice.
-    static const wxString fileSpecs[3];
+    static const wxString fileSpecs[inputFormatCount];
 
 private:
     void onNewClicked(wxCommandEvent& event);

@@ -9,7 +9,7 @@
 
 #include "core/BufferStream.h"
 #include "formats/stories/Tex.h"
-#include "formats/stories/Unswizzle8.h"
+#include "texture/ConsoleLayout.h"
 #include "tests/support/StoriesWriter.h"
 
 using namespace korvel_test;
@@ -60,7 +60,7 @@ void BM_Unswizzle32(benchmark::State& state)
     PixelRaster raster(side * side);
     for (auto _ : state) {
         std::memcpy(raster.data, stored.data(), stored.size() * 4);
-        raster.unswizzle32(side, side);
+        unswizzle32(raster, side, side);
         benchmark::DoNotOptimize(raster.data);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * side * side * 4);

@@ -6,14 +6,13 @@
 #include <set>
 #include <string>
 
-#include "app/converters/Conversion.h"
 #include "cli/Commands.h"
 #include "cli/InputScan.h"
 #include "cli/Interrupt.h"
 #include "cli/OrderedRunner.h"
 #include "cli/Progress.h"
 #include "core/FileStream.h"
-#include "formats/Detect.h"
+#include "formats/Formats.h"
 
 namespace fs = std::filesystem;
 
@@ -36,26 +35,6 @@ std::string directoryOf(const std::string& path)
 {
     fs::path parent = fs::path(path).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
-}
-
-// The format a file's first bytes name, as the converters know it.
-InputFormat detectedInputFormat(RsInStream& file, const std::string& path)
-{
-    DetectedFormat format = detectStreamFormat(file);
-    switch (format) {
-    case DetectedFormat::bully:
-        return InputFormat::bully;
-    case DetectedFormat::manhunt2:
-        return InputFormat::manhunt2;
-    case DetectedFormat::stories:
-        return InputFormat::stories;
-    case DetectedFormat::txd:
-        throw RsString("%s is a TXD file already", 128, path.c_str());
-    case DetectedFormat::unknown:
-        break;
-    }
-    throw RsString("%s is not a Manhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them",
-                   160, path.c_str());
 }
 
 void makeDirectory(const std::string& directory)
@@ -85,12 +64,14 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
         // One open serves detection and conversion.
         RsString baseName;
         RsFileInStream file(baseName, inputPathOf(job.path.c_str()));
-        InputFormat format = forced ? *forced : detectedInputFormat(file, job.path);
+        InputFormat format = forced ? *forced : inputFormatOf(file, job.path.c_str());
         if (!options.outputDirectory.empty())
             makeDirectory(job.outputDirectory);
         // Folder names go to the file system byte for byte, whatever the
         // locale.
-        convertToTxd(format, file, baseName, job.outputDirectory.c_str(), options.diffuseOnly);
+        ReadOptions read;
+        read.diffuseOnly = options.diffuseOnly;
+        convertToTxd(format, file, baseName, job.outputDirectory.c_str(), read);
     } catch (const RsString& failure) {
         result.failed = true;
         result.message = failure.c_str();
@@ -159,10 +140,13 @@ std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const Conv
             job.outputDirectory = directoryOf(file.path);
         else
             job.outputDirectory = (fs::path(options.outputDirectory) / file.subdirectory).string();
-        // Where the TXD lands: the base name of the path as the file streams
-        // take it.
-        std::string name = std::string(baseNameOf(inputPathOf(file.path.c_str()).c_str()).c_str()) + ".txd";
-        auto placed = outputs.emplace(outputSpeller.spellIn(job.outputDirectory, name), jobs.size());
+        // Where the TXD lands: named after the base name of the path as the
+        // file streams take it.
+        const std::string target =
+            txdPathFor(job.outputDirectory.c_str(), baseNameOf(inputPathOf(file.path.c_str()).c_str())).c_str();
+        const size_t slash = target.rfind('/');
+        auto placed = outputs.emplace(outputSpeller.spellIn(target.substr(0, slash), target.substr(slash + 1)),
+                                      jobs.size());
         if (!placed.second)
             job.clashesWith = jobs[placed.first->second].path;
         jobs.push_back(std::move(job));
@@ -174,24 +158,25 @@ std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const Conv
 
 int runConvert(const ConvertOptions& options)
 {
-    InputFormat forcedFormat = InputFormat::bully;
-    bool forced = !options.format.empty();
+    // The command line admits only the table's names.
+    const FormatInfo* forcedInfo = options.format.empty() ? nullptr : formatByCommandName(options.format.c_str());
+    const bool forced = forcedInfo != nullptr;
+    const InputFormat forcedFormat = forced ? forcedInfo->format : InputFormat::bully;
     std::vector<std::string> extensions;
-    if (forced) {
-        forcedFormat = options.format == "nft" ? InputFormat::bully
-                       : options.format == "tex" ? InputFormat::manhunt2
-                                                 : InputFormat::stories;
-        extensions.push_back(fileSpecOf(forcedFormat) + 1); // "*.tex" -> ".tex"
-    } else {
-        for (InputFormat format : {InputFormat::bully, InputFormat::manhunt2, InputFormat::stories})
-            extensions.push_back(fileSpecOf(format) + 1);
+    std::string specs; // "*.nft, *.tex or *.chk"
+    for (const FormatInfo& info : inputFormats) {
+        if (forced && info.format != forcedFormat)
+            continue;
+        extensions.push_back(info.extension);
+        if (!specs.empty())
+            specs += &info == &inputFormats[inputFormatCount - 1] ? " or " : ", ";
+        specs += info.fileSpec;
     }
 
     InputScan scan = scanInputs(options.paths, extensions, options.recursive);
     if (!options.quiet) {
         for (const std::string& directory : scan.emptyDirectories)
-            std::fprintf(stderr, "korvel-convert: no %s files in %s\n",
-                         forced ? fileSpecOf(forcedFormat) : "*.nft, *.tex or *.chk", directory.c_str());
+            std::fprintf(stderr, "korvel-convert: no %s files in %s\n", specs.c_str(), directory.c_str());
     }
     // Always shown, as every failure is.
     for (const std::string& failure : scan.failures)

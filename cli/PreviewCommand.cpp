@@ -8,13 +8,10 @@
 
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
-#include "cli/PngFile.h"
-#include "cli/TextureImage.h"
-#include "formats/Detect.h"
-#include "formats/bully/Nft.h"
-#include "formats/manhunt2/Tcdt.h"
-#include "formats/stories/Tex.h"
+#include "formats/Formats.h"
 #include "rw/TextureDictionary.h"
+#include "texture/Decode.h"
+#include "texture/PngImage.h"
 
 namespace fs = std::filesystem;
 
@@ -22,18 +19,17 @@ namespace {
 
 using LevelSink = std::function<void(const RsTexture&, const uint8_t*, unsigned)>;
 
-// Level 0 of every texture of a game file's dictionary: the first mip size's
-// bytes of its raster, from where its pixel data begin.
-template <class Dictionary>
-void eachLevel0(Dictionary& dictionary, const LevelSink& sink)
+// Level 0 of every texture of a game file: the first mip size's bytes of its
+// raster, from where its pixel data begin.
+void eachLevel0(const TextureSet& textures, const LevelSink& sink)
 {
-    for (auto& texture : dictionary) {
-        if (texture.mipSizes.count == 0)
-            throw RsString("texture %s has no mip levels", 64, texture.name.c_str());
-        uint64_t end = uint64_t(texture.dataOffset()) + texture.mipSizes.data[0];
-        if (end > texture.raster.count)
-            throw RsString("texture %s: its first level lies outside its pixel data", 64, texture.name.c_str());
-        sink(texture, texture.raster.bytes() + texture.dataOffset(), texture.mipSizes.data[0]);
+    for (RasterTexture* texture : textures) {
+        if (texture->mipSizes.count == 0)
+            throw RsString("texture %s has no mip levels", 64, texture->name.c_str());
+        uint64_t end = uint64_t(texture->dataOffset()) + texture->mipSizes.data[0];
+        if (end > texture->raster.count)
+            throw RsString("texture %s: its first level lies outside its pixel data", 64, texture->name.c_str());
+        sink(*texture, texture->raster.bytes() + texture->dataOffset(), texture->mipSizes.data[0]);
     }
 }
 
@@ -57,30 +53,16 @@ void eachTxdLevel0(const RsString& path, const LevelSink& sink)
 void eachLevel0OfFile(const std::string& path, const LevelSink& sink)
 {
     RsString filePath(path.c_str());
-    switch (detectFileFormat(filePath)) {
-    case DetectedFormat::txd:
+    FileSignature signature = detectFileFormat(filePath);
+    if (signature.kind == FileSignature::txd) {
         eachTxdLevel0(filePath, sink);
         return;
-    case DetectedFormat::manhunt2: {
-        Tcdt tcdt;
-        tcdt.load(filePath);
-        eachLevel0(tcdt, sink);
-        return;
     }
-    case DetectedFormat::bully: {
-        Nft nft;
-        nft.load(filePath, true);
-        eachLevel0(nft, sink);
+    if (signature.kind == FileSignature::game) {
+        RsString baseName;
+        RsFileInStream file(baseName, filePath);
+        eachLevel0(readTextures(file, baseName, signature.format), sink);
         return;
-    }
-    case DetectedFormat::stories: {
-        Tex tex;
-        tex.load(filePath);
-        eachLevel0(tex, sink);
-        return;
-    }
-    case DetectedFormat::unknown:
-        break;
     }
     throw RsString("%s is not a TXD, Manhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them",
                    160, path.c_str());
@@ -128,7 +110,7 @@ int runPreview(const PreviewOptions& options)
         std::string failures;
         auto writeOne = [&](const RsTexture& texture, const uint8_t* data, unsigned size) {
             try {
-                RgbaImage image = decodeLevel0(texture, data, size);
+                RgbaImage image = decodeLevel(texture, 0, data, size);
                 std::string target = (fs::path(options.outputDirectory) / pngNameFor(texture.name, taken)).string();
                 writePng(target, image);
                 written += "  " + target + "\n";

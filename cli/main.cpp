@@ -14,6 +14,7 @@
 #endif
 
 #include "cli/Commands.h"
+#include "formats/Formats.h"
 
 namespace {
 
@@ -44,6 +45,15 @@ void keepFreedBuffersForTheNextFile()
 #endif
 }
 
+// What --format admits: each input format's command-line name.
+std::vector<std::string> formatCommandNames()
+{
+    std::vector<std::string> names;
+    for (const FormatInfo& format : inputFormats)
+        names.push_back(format.commandName);
+    return names;
+}
+
 unsigned defaultJobs()
 {
     unsigned cores = std::thread::hardware_concurrency();
@@ -70,7 +80,7 @@ int main(int argc, char** argv)
                                "Input format for every file: nft (Bully), tex (Manhunt 2) or chk (Stories); "
                                "by default each file's format is detected from its first bytes, and folders "
                                "give their .nft, .tex and .chk files")
-        ->check(CLI::IsMember({"nft", "tex", "chk"}));
+        ->check(CLI::IsMember(formatCommandNames()));
     convertCommand->add_flag("-r,--recursive", convert.recursive, "Scan folders with their sub-folders");
     convertCommand->add_option("-o,--output", convert.outputDirectory,
                                "Write the TXD files into DIR, mirroring sub-folders of a recursive scan "

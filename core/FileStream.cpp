@@ -169,15 +169,6 @@ unsigned RsFileInStream::tell() { return position > 0xFFFFFFFFu ? 0xFFFFFFFFu : 
 
 namespace {
 
-RsString outputPath(const RsString& baseName, const char* directory, const char* extension)
-{
-    RsString path;
-    size_t n = std::strlen(directory) + baseName.length() + std::strlen(extension) + 2;
-    char* buffer = path.allocate(static_cast<unsigned>(n));
-    std::snprintf(buffer, n + 1, "%s/%s.%s", directory, baseName.c_str(), extension);
-    return path;
-}
-
 // A new temporary file in the target's directory, so the final rename stays
 // on one file system and is atomic. It is created exclusively ("x": never an
 // existing file or link of that name) and, like any new file, with the
@@ -214,11 +205,6 @@ FILE* createTemporary(const RsString& target, RsString& temporaryPath)
 }
 
 } // namespace
-
-RsFileOutStream::RsFileOutStream(const RsString& baseName, const char* directory, const char* extension)
-    : RsFileOutStream(outputPath(baseName, directory, extension))
-{
-}
 
 RsFileOutStream::RsFileOutStream(const RsString& target) : RsFileStream(static_cast<FILE*>(nullptr)), targetPath(target)
 {

@@ -1,7 +1,7 @@
 // File-backed streams. An input records the base name of the file it opens;
-// an output is built from a directory, a base name and an extension, written
-// into a temporary file beside its target and only renamed over the target
-// when the caller commits, so a failed conversion never destroys a good file.
+// an output is written into a temporary file beside its target and only
+// renamed over the target when the caller commits, so a failed conversion
+// never destroys a good file.
 #pragma once
 
 #include <cstddef>
@@ -71,8 +71,6 @@ private:
 // library's buffer.
 class RsFileOutStream : public RsFileStream, public RsOutStream {
 public:
-    // Creates "<directory>/<baseName>.<extension>" by way of a temporary file.
-    RsFileOutStream(const RsString& baseName, const char* directory, const char* extension);
     // Creates the file at `target` by way of a temporary file.
     explicit RsFileOutStream(const RsString& target);
     // Removes the temporary file unless the output was committed.

@@ -25,14 +25,5 @@ char FourCCHeader::charAfterPrefix(const char* prefix) const
     return static_cast<char>(value[n]);
 }
 
-FourCCHeader dxtFourCC(unsigned version)
-{
-    if (version == 0)
-        throw RsString("invalide DXT version");
-    FourCCHeader code("DXT");
-    code.value[3] = static_cast<uint8_t>('0' + version);
-    return code;
-}
-
 const FourCCHeader compressedMh2Tag("Z2HM");
 const FourCCHeader mh2DictionaryTag("TCDT");

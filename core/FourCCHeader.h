@@ -1,5 +1,6 @@
 // Four-character codes: the tags that open every input format ("TCDT",
-// "Z2HM", "xet") and the names of compressed pixel formats ("DXT1".."DXT5").
+// "Z2HM", "xet") and the names of compressed pixel formats ("DXT1".."DXT5",
+// texture/PixelFormat).
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,6 @@ public:
 
     uint8_t value[4];
 };
-
-// "DXT" followed by the version digit; version 0 is not a DXT format.
-FourCCHeader dxtFourCC(unsigned version);
 
 extern const FourCCHeader compressedMh2Tag; // "Z2HM"
 extern const FourCCHeader mh2DictionaryTag; // "TCDT"

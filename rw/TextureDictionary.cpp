@@ -34,3 +34,25 @@ void readTxd(RsInStream& in, RwTextureDictionarySection& dictionary)
         throw RsString("not a valide %s format", 32, "TXD");
     dictionary.readSection(in, in.size());
 }
+
+void writeTxd(RsOutStream& out, const RsString& name, RasterTexture* const* textures, unsigned count)
+{
+    RwTextureDictionarySection section;
+    section.allocate(count, nullptr);
+    // Chunk sizes are 32-bit: a dictionary that does not fit them would be
+    // written with sizes wrapped round. Each texture native takes its levels,
+    // a size word per level and less than 256 bytes of headers.
+    uint64_t bytes = 64;
+    for (unsigned i = 0; i < count; ++i) {
+        RasterTexture& texture = *textures[i];
+        RwTextureNativeSection& native = section.data[i];
+        static_cast<RsTexture&>(native) = texture;
+        texture.raster.moveTo(texture.dataOffset());
+        native.levels.fillLevels(texture.raster, texture.mipSizes);
+        bytes += 256;
+        native.levels.forEachLevel([&](const uint8_t*, unsigned size) { bytes += 4 + uint64_t(size); });
+    }
+    if (bytes > 0xFFFFFFFFu)
+        throw RsString("the textures of %s add up to more than the 4 GiB a TXD file can hold", 128, name.c_str());
+    section.writeSection(out);
+}

@@ -2,6 +2,8 @@
 // dictionary writes itself through RsTextureDictionary<T>::writeTxd.
 #pragma once
 
+#include <vector>
+
 #include "core/FileStream.h"
 #include "rw/TextureNative.h"
 
@@ -23,39 +25,20 @@ public:
     RsString name;
 };
 
+// Writes `count` textures in output form as the bytes of a TXD file: the
+// levels of each go out as slices of its raster, from dataOffset(), without
+// a copy. `name`, the base name of the input, names it in messages.
+void writeTxd(RsOutStream& out, const RsString& name, RasterTexture* const* textures, unsigned count);
+
 template <class T>
 class RsTextureDictionary : public RsFileContent, public ObjContainer<T> {
 public:
-    // Writes the dictionary as "<directory>/<base name>.txd". The file appears
-    // only when the whole dictionary was written; on any failure an existing
-    // file of that name stays as it was.
-    void writeTxd(const char* directory)
-    {
-        RsFileOutStream out(name, directory, "txd");
-        writeTxd(out);
-        out.commit();
-    }
-
     // Writes the TXD bytes to any stream.
     void writeTxd(RsOutStream& out)
     {
-        RwTextureDictionarySection section;
-        section.allocate(this->count, nullptr);
-        // Chunk sizes are 32-bit: a dictionary that does not fit them would
-        // be written with sizes wrapped round. Each texture native takes its
-        // levels, a size word per level and less than 256 bytes of headers.
-        uint64_t bytes = 64;
-        for (unsigned i = 0; i < this->count; ++i) {
-            T& texture = this->data[i];
-            RwTextureNativeSection& native = section.data[i];
-            static_cast<RsTexture&>(native) = texture;
-            texture.raster.moveTo(texture.dataOffset());
-            native.levels.fillLevels(texture.raster, texture.mipSizes);
-            bytes += 256;
-            native.levels.forEachLevel([&](const uint8_t*, unsigned size) { bytes += 4 + uint64_t(size); });
-        }
-        if (bytes > 0xFFFFFFFFu)
-            throw RsString("the textures of %s add up to more than the 4 GiB a TXD file can hold", 128, name.c_str());
-        section.writeSection(out);
+        std::vector<RasterTexture*> textures(this->count);
+        for (unsigned i = 0; i < this->count; ++i)
+            textures[i] = &this->data[i];
+        ::writeTxd(out, name, textures.data(), this->count);
     }
 };

@@ -4,9 +4,6 @@
 namespace {
 
 constexpr uint32_t platformDirect3D9 = 9;
-constexpr uint32_t rasterHasMipmaps = 0x8000;
-constexpr uint32_t d3dA8R8G8B8 = 21;
-constexpr uint32_t d3dX8R8G8B8 = 22;
 constexpr uint8_t rasterTypeTexture = 4;
 
 } // namespace
@@ -26,23 +23,12 @@ void RwTextureNativeSection::MapDictionary::resize(unsigned n)
     ContainerList<TexRasterStream>::resize(n);
 }
 
-uint32_t RwTextureNativeSection::rasterFormat() const
+PixelFormat RwTextureNativeSection::pixelFormat() const
 {
-    uint32_t format;
-    if (dxtVersion == 0)
-        format = hasAlpha ? 0x0500 : 0x0600;
-    else
-        format = dxtVersion <= 1 ? 0x0200 : 0x0300;
-    if (levels.levelCount() > 1)
-        format += rasterHasMipmaps;
-    return format;
-}
-
-uint32_t RwTextureNativeSection::direct3DFormat() const
-{
-    if (dxtVersion == 0)
-        return hasAlpha ? d3dA8R8G8B8 : d3dX8R8G8B8;
-    return loadLE32(dxtFourCC(dxtVersion).value);
+    std::optional<PixelFormat> format = pixelFormatOf(*this);
+    if (!format)
+        throw RsString("texture %s has the unknown DXT version %u", 64, name.c_str(), static_cast<unsigned>(dxtVersion));
+    return *format;
 }
 
 unsigned RwTextureNativeSection::structSize()
@@ -59,17 +45,16 @@ void RwTextureNativeSection::writeStruct(RsOutStream& out)
     storeLE32(header + 4, filterFlags);
     // Name and mask form one 64-byte area; a long name runs into the mask.
     std::snprintf(reinterpret_cast<char*>(header + 8), 64, "%s", name.c_str());
-    storeLE32(header + 72, rasterFormat());
-    if (dxtVersion == 0)
-        storeLE32(header + 76, direct3DFormat());
-    else
-        std::memcpy(header + 76, dxtFourCC(dxtVersion).value, 4);
+    const PixelFormat format = pixelFormat();
+    storeLE32(header + 72, rasterFormat(format) + (levels.levelCount() > 1 ? rasterHasMipmaps : 0));
+    storeLE32(header + 76, direct3DFormat(format));
     storeLE16(header + 80, width);
     storeLE16(header + 82, height);
-    header[84] = dxtVersion == 0 ? 32 : 16;
+    header[84] = isDxt(format) ? 16 : 32;
     header[85] = static_cast<uint8_t>(levels.levelCount());
     header[86] = rasterTypeTexture;
-    header[87] = dxtVersion == 0 ? hasAlpha : (dxtVersion <= 1 ? 8 : 9);
+    // Flags: bit 3 marks compressed levels, bit 0 alpha.
+    header[87] = isDxt(format) ? (8 | (hasAlphaOf(format) ? 1 : 0)) : hasAlpha;
     out.write(header, textureNativeHeaderSize);
     levels.forEachLevel([&](const uint8_t* bytes, unsigned size) {
         out.writeUInt32(size);
@@ -97,20 +82,17 @@ void RwTextureNativeSection::readData(RsInStream& in, unsigned end)
     std::memcpy(nameArea, fields + 8, 64);
     nameArea[64] = 0;
     name = nameArea;
-    FourCCHeader code;
-    std::memcpy(code.value, fields + 76, 4);
-    char digit = code.charAfterPrefix("DXT");
     uint32_t d3d = loadLE32(fields + 76);
-    if (digit >= '1' && digit <= '5')
-        dxtVersion = static_cast<uint8_t>(digit - '0');
-    else if (d3d == d3dA8R8G8B8 || d3d == d3dX8R8G8B8)
-        dxtVersion = 0;
-    else
+    std::optional<PixelFormat> format = pixelFormatFromDirect3D(d3d);
+    if (!format)
         throw RsString("texture native at position %u has an unsupported Direct3D format %u", 80, position, d3d);
+    dxtVersion = dxtVersionOf(*format);
     width = loadLE16(fields + 80);
     height = loadLE16(fields + 82);
     unsigned levelCount = fields[85];
-    hasAlpha = dxtVersion == 0 ? (d3d == d3dA8R8G8B8 ? 1 : 0) : (fields[87] & 1);
+    // DXT natives keep their alpha in the flags byte, 32-bit ones in the
+    // Direct3D format.
+    hasAlpha = isDxt(*format) ? (fields[87] & 1) : (hasAlphaOf(*format) ? 1 : 0);
 
     // Each level is at least its 4-byte size.
     if (levelCount > (structEnd - in.tell()) / 4)

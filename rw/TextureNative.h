@@ -3,6 +3,7 @@
 #pragma once
 
 #include "rw/RwChunk.h"
+#include "texture/PixelFormat.h"
 #include "texture/RasterTexture.h"
 
 class RwTextureNativeSection : public RsTexture, public RwExtendableContainerSection<rwTextureNativeChunk> {
@@ -52,9 +53,9 @@ public:
     void writeStruct(RsOutStream& out) override;
     void readData(RsInStream& in, unsigned end) override;
 
-    // The Direct3D format code and raster format of this texture's header.
-    uint32_t rasterFormat() const;
-    uint32_t direct3DFormat() const;
+    // The format of this texture's levels; fails for a DXT version that
+    // names none.
+    PixelFormat pixelFormat() const;
 
     uint32_t filterFlags = 0x1106;
     MapDictionary levels;

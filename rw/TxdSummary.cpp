@@ -3,16 +3,6 @@
 
 #include "rw/TextureDictionary.h"
 
-const char* textureFormatName(const RsTexture& texture)
-{
-    static const char* const dxtNames[] = {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5"};
-    if (texture.dxtVersion == 0)
-        return texture.hasAlpha ? "A8R8G8B8" : "X8R8G8B8";
-    if (texture.dxtVersion <= 5)
-        return dxtNames[texture.dxtVersion - 1];
-    return "unknown";
-}
-
 std::vector<RwTextureSummary> summariseTxd(const RsString& path)
 {
     RsString baseName;
@@ -28,7 +18,8 @@ std::vector<RwTextureSummary> summariseTxd(const RsString& path)
         summary.name = native.name;
         summary.width = native.width;
         summary.height = native.height;
-        summary.format = textureFormatName(native);
+        std::optional<PixelFormat> format = pixelFormatOf(native);
+        summary.format = format ? pixelFormatName(*format) : "unknown";
         summary.levelCount = native.levels.levelCount();
         summary.hasAlpha = native.hasAlpha != 0;
         textures.push_back(summary);

@@ -101,9 +101,6 @@ public:
     explicit PixelRaster(unsigned n = 0) : DataContainer<RsPixel>(n) {}
 
     void readContent(RsInStream& in) override;
-    // Reorders the pixels from the interleaved storage order of swizzled
-    // rasters into rows. Width and height must be powers of two.
-    void unswizzle32(uint16_t width, uint16_t height);
 
     // Stories rasters store alpha at half scale (0..128).
     uint8_t scaleAlpha = 0;
@@ -122,6 +119,3 @@ public:
     uint8_t packed4 = 0;  // two 4-bit indices per stored byte, low nibble first
     uint8_t swizzled = 0; // stored 8-bit indices have bits 3 and 4 exchanged
 };
-
-// The interleaved-to-row masks of unswizzle32, exposed for tests and writers.
-void swizzleMasks(uint16_t width, uint16_t height, uint32_t& xMask, uint32_t& yMask);

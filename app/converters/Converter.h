@@ -1,13 +1,13 @@
 // The converters through which the window converts one file into a TXD file
 // in an output directory. A converter only orchestrates: it normalises the
-// path, has the format's reader fill a dictionary and has the dictionary
-// write itself.
+// path and has the conversion of formats/Formats read the file and write its
+// TXD.
 #pragma once
 
 #include <memory>
 #include <wx/string.h>
 
-#include "app/converters/Conversion.h"
+#include "formats/Formats.h"
 
 class Converter {
 public:
@@ -25,25 +25,44 @@ protected:
     wxString outputDirectory;
 };
 
-class NftConverter : public Converter {
+// Converts every file as one input format.
+class FormatConverter : public Converter {
 public:
-    NftConverter(const wxString& outputDirectory, bool diffuseOnly) : Converter(outputDirectory), diffuseOnly(diffuseOnly) {}
+    FormatConverter(const wxString& outputDirectory, InputFormat format, const ReadOptions& options)
+        : Converter(outputDirectory), format(format), options(options)
+    {
+    }
     void convert(const char* path) override;
 
 private:
-    bool diffuseOnly;
+    InputFormat format;
+    ReadOptions options;
 };
 
-class TcdtConverter : public Converter {
+class NftConverter : public FormatConverter {
 public:
-    using Converter::Converter;
-    void convert(const char* path) override;
+    NftConverter(const wxString& outputDirectory, bool diffuseOnly)
+        : FormatConverter(outputDirectory, InputFormat::bully, ReadOptions{diffuseOnly})
+    {
+    }
 };
 
-class TexConverter : public Converter {
+class TcdtConverter : public FormatConverter {
 public:
-    using Converter::Converter;
-    void convert(const char* path) override;
+    explicit TcdtConverter(const wxString& outputDirectory)
+        : FormatConverter(outputDirectory, InputFormat::manhunt2, ReadOptions())
+    {
+    }
 };
 
+class TexConverter : public FormatConverter {
+public:
+    explicit TexConverter(const wxString& outputDirectory)
+        : FormatConverter(outputDirectory, InputFormat::stories, ReadOptions())
+    {
+    }
+};
+
+// The converter of the window's format choice; `diffuseOnly` is the "difuse
+// only" check box, which only Bully files heed.
 std::unique_ptr<Converter> makeConverter(InputFormat format, const wxString& outputDirectory, bool diffuseOnly);

@@ -1,4 +1,4 @@
-// The three converters: normalise the path, read, write the TXD.
+// The window's converters: normalise the path, read, write the TXD.
 #include "app/converters/Converter.h"
 
 #include <string>
@@ -19,30 +19,18 @@ std::string narrowFolder(const wxString& folder)
     return std::string(narrow.data(), narrow.length());
 }
 
-void convertFile(InputFormat format, const wxString& outputDirectory, bool diffuseOnly, const char* path)
+} // namespace
+
+void FormatConverter::convert(const char* path)
 {
     RsString baseName;
     RsFileInStream file(baseName, inputPathOf(path));
-    convertToTxd(format, file, baseName, narrowFolder(outputDirectory).c_str(), diffuseOnly);
+    convertToTxd(format, file, baseName, narrowFolder(outputDirectory).c_str(), options);
 }
-
-} // namespace
-
-void NftConverter::convert(const char* path) { convertFile(InputFormat::bully, outputDirectory, diffuseOnly, path); }
-
-void TcdtConverter::convert(const char* path) { convertFile(InputFormat::manhunt2, outputDirectory, false, path); }
-
-void TexConverter::convert(const char* path) { convertFile(InputFormat::stories, outputDirectory, false, path); }
 
 std::unique_ptr<Converter> makeConverter(InputFormat format, const wxString& outputDirectory, bool diffuseOnly)
 {
-    switch (format) {
-    case InputFormat::bully:
-        return std::make_unique<NftConverter>(outputDirectory, diffuseOnly);
-    case InputFormat::manhunt2:
-        return std::make_unique<TcdtConverter>(outputDirectory);
-    case InputFormat::stories:
-        return std::make_unique<TexConverter>(outputDirectory);
-    }
-    return nullptr;
+    ReadOptions options;
+    options.diffuseOnly = diffuseOnly;
+    return std::make_unique<FormatConverter>(outputDirectory, format, options);
 }

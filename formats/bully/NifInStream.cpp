@@ -197,7 +197,7 @@ unsigned NifInStream::readUInt32()
     read(b, 4);
     if (littleEndian)
         return loadLE32(b);
-    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    return loadBE32(b);
 }
 
 void NifInStream::selectBlock(unsigned index)

@@ -7,22 +7,10 @@
 // count, the bytes per pixel, the mip table, the pixel byte count, the face
 // count and then the pixel bytes of all levels.
 #include "formats/bully/NifInStream.h"
+#include "texture/PixelFormat.h"
 #include "texture/RasterTexture.h"
 
 namespace {
-
-struct NiPixelFormat {
-    uint8_t dxtVersion;    // 0 for images that become 32-bit pixels
-    uint8_t bytesPerPixel; // of the stored image, 0 for DXT data
-    bool indexed;          // 8-bit indices into a NiPalette block
-};
-
-// Indexed by the format code: RGB, RGBA, palette, palette with alpha, DXT1,
-// DXT3, DXT5.
-const NiPixelFormat pixelFormats[] = {
-    {0, 3, false}, {0, 4, false}, {0, 1, true}, {0, 1, true}, {1, 0, false}, {3, 0, false}, {5, 0, false},
-};
-constexpr unsigned pixelFormatCount = sizeof pixelFormats / sizeof pixelFormats[0];
 
 // The palette entries an 8-bit index can reach.
 constexpr unsigned paletteLimit = 256;
@@ -50,13 +38,14 @@ unsigned uncompressedLevels(const DataArray<NifTexture::NiMipmap>& table, unsign
     uint64_t available = pixelBytes / bytesPerPixel;
     uint64_t pixels = 0;
     for (unsigned i = 0; i < table.count; ++i) {
-        uint64_t levelPixels = uint64_t(table.data[i].width) * table.data[i].height;
+        const uint64_t levelPixels = uint64_t(table.data[i].width) * table.data[i].height;
         if (levelPixels > available - pixels)
             throwLevelOutside(i);
         pixels += levelPixels;
         if (pixels * 4 > containerByteLimit)
             throwAllocationFailure(static_cast<unsigned>(pixels));
-        mipSizes.data[i] = static_cast<unsigned>(levelPixels * 4);
+        mipSizes.data[i] =
+            static_cast<unsigned>(levelBytes(PixelFormat::a8r8g8b8, table.data[i].width, table.data[i].height));
     }
     return static_cast<unsigned>(pixels);
 }
@@ -113,10 +102,10 @@ void NifTexture::readPixelData(NifInStream& in, unsigned block, const RsString& 
     in.selectBlock(block);
     // Textures may share a NiPixelData block: each reads it from its start.
     in.moveTo(0);
-    unsigned format = in.readUInt32();
-    if (format >= pixelFormatCount)
+    const std::optional<NifPixelLayout> layout = nifPixelLayout(in.readUInt32());
+    if (!layout)
         throw RsString("usuported pixel format");
-    const NiPixelFormat& kind = pixelFormats[format];
+    const NifPixelLayout& kind = *layout;
     dxtVersion = kind.dxtVersion;
     name = textureName;
 
@@ -151,7 +140,7 @@ void NifTexture::readPixelData(NifInStream& in, unsigned block, const RsString& 
     requireInBlock(in, pixelBytes);
 
     if (dxtVersion != 0) {
-        hasAlpha = dxtVersion > 1 ? 1 : 0;
+        hasAlpha = hasAlphaOf(*pixelFormatOf(dxtVersion, false)) ? 1 : 0;
         // A level runs from its offset to the next level's offset, the last to
         // the end of the pixel data. A lone level is the whole pixel data.
         unsigned start = levelCount == 1 ? 0 : table.data[0].offset;

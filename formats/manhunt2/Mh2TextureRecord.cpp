@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "texture/PixelFormat.h"
+
 namespace {
 
 constexpr unsigned ddsHeaderSize = 128;
@@ -52,7 +54,7 @@ void readMh2Texture(Mh2Texture& texture, RsInStream& in, const Mh2TextureRecord&
         texture.hasAlpha = 0;
         texture.mipSizes.resize(1);
         // Counted in 64 bits: 32768 x 32768 pixels of 4 bytes wrap to 0 in 32.
-        const uint64_t size = uint64_t(texture.width) * texture.height * 4;
+        const uint64_t size = levelBytes(PixelFormat::x8r8g8b8, texture.width, texture.height);
         // The writer copies the level out of the raster after the DDS header
         // and would fail there with these words; failing now also catches a
         // level too large to describe.
@@ -66,14 +68,12 @@ void readMh2Texture(Mh2Texture& texture, RsInStream& in, const Mh2TextureRecord&
 
     uint8_t header[ddsHeaderSize];
     texture.raster.read(header, ddsHeaderSize);
-    FourCCHeader format;
-    std::memcpy(format.value, header + ddsFourCCOffset, 4);
     // DXT1 to DXT5 are the DXT formats; any other code, DXT followed by some
     // other character included, names none, and the texture goes out as
-    // 32-bit pixels.
-    const char digit = format.charAfterPrefix("DXT");
-    texture.dxtVersion = digit >= '1' && digit <= '5' ? static_cast<uint8_t>(digit - '0') : 0;
-    texture.hasAlpha = texture.dxtVersion > 1 ? 1 : 0;
+    // 32-bit pixels without alpha.
+    const PixelFormat format = pixelFormatFromDdsFourCC(header + ddsFourCCOffset).value_or(PixelFormat::x8r8g8b8);
+    texture.dxtVersion = dxtVersionOf(format);
+    texture.hasAlpha = hasAlphaOf(format) ? 1 : 0;
 
     const unsigned width = texture.width;
     const unsigned height = texture.height;

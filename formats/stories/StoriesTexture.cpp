@@ -2,8 +2,8 @@
 // or palettised levels, all brought into 32-bit RsPixel form.
 #include "texture/RasterTexture.h"
 
-#include "formats/stories/PalettedRaster.h"
 #include "formats/stories/TextureEntry.h"
+#include "texture/ConsoleLayout.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ void StoriesTexture::readTexture(RsInStream& in, const TextureEntry& entry)
         image.readContent(in);
         // Any mask bit marks the whole raster as swizzled.
         if (info.swizzleMask != 0 && image.count != 0)
-            image.unswizzle32(width, height);
+            unswizzle32(image, width, height);
         hasAlpha = anyTranslucent(image.data, image.count);
         unsigned bytes = image.contentSize();
         raster.takePixels(image);

@@ -94,7 +94,7 @@ TEST(FileStream, OutputAppearsOnlyOnCommit)
     std::string target = dir.file("hud.txd");
     writeFile(target, Bytes{'o', 'l', 'd'});
     {
-        RsFileOutStream out(RsString("hud"), dir.path().c_str(), "txd");
+        RsFileOutStream out(RsString(dir.file("hud.txd").c_str()));
         EXPECT_STREQ(out.path(), target.c_str());
         out.write("new", 3);
         EXPECT_EQ(failureOf([&] { out.write("", 0); }), "failed writing 0 Byte to file");
@@ -103,7 +103,7 @@ TEST(FileStream, OutputAppearsOnlyOnCommit)
     EXPECT_EQ(readFile(target), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"hud.txd"});
     {
-        RsFileOutStream out(RsString("hud"), dir.path().c_str(), "txd");
+        RsFileOutStream out(RsString(dir.file("hud.txd").c_str()));
         out.write("new", 3);
         out.commit();
     }
@@ -121,7 +121,7 @@ TEST(FileStream, OutputNamedNearTheNameLimit)
     for (bool commit : {false, true}) {
         SCOPED_TRACE(commit ? "committed" : "abandoned");
         {
-            RsFileOutStream out(RsString(base.c_str()), dir.path().c_str(), "txd");
+            RsFileOutStream out(RsString(dir.file(base + ".txd").c_str()));
             out.write("new", 3);
             if (commit)
                 out.commit();
@@ -139,7 +139,7 @@ TEST(FileStream, OutputKeepsEveryPieceInOrder)
     const unsigned pieces[] = {12, 4, 40000, 4, 100, 32768, 1, 32767, 3, 70000, 5};
     Bytes expected;
     {
-        RsFileOutStream out(RsString("pieces"), dir.path().c_str(), "txd");
+        RsFileOutStream out(RsString(dir.file("pieces.txd").c_str()));
         for (unsigned size : pieces) {
             Bytes piece(size);
             for (unsigned i = 0; i < size; ++i)
@@ -163,7 +163,7 @@ TEST(FileStream, OutputGetsThePermissionsOfANewFile)
     TempDir dir;
     const mode_t previous = umask(027);
     {
-        RsFileOutStream out(RsString("hud"), dir.path().c_str(), "txd");
+        RsFileOutStream out(RsString(dir.file("hud.txd").c_str()));
         out.write("new", 3);
         out.commit();
     }
@@ -177,7 +177,7 @@ TEST(FileStream, OutputIntoMissingDirectoryFails)
 {
     TempDir dir;
     std::string missing = dir.file("nowhere");
-    EXPECT_EQ(failureOf([&] { RsFileOutStream out(RsString("a"), missing.c_str(), "txd"); }),
+    EXPECT_EQ(failureOf([&] { RsFileOutStream out(RsString((missing + "/a.txd").c_str())); }),
               "failed to open file " + missing + "/a.txd for binary writing");
 }
 

@@ -117,7 +117,18 @@ TEST(FourCCHeader, Codes)
     EXPECT_EQ(dxt5.charAfterPrefix(""), 0);
     EXPECT_EQ(dxt5.charAfterPrefix("DXT5"), 0);
     EXPECT_EQ(dxt5.charAfterPrefix(nullptr), 0);
+}
 
-    EXPECT_TRUE(dxtFourCC(3) == FourCCHeader("DXT3"));
-    EXPECT_EQ(failureOf([] { dxtFourCC(0); }), "invalide DXT version");
+TEST(ByteOrder, LoadsAndStoresBothOrders)
+{
+    const uint8_t bytes[4] = {0x12, 0x34, 0x56, 0x78};
+    EXPECT_EQ(loadLE32(bytes), 0x78563412u);
+    EXPECT_EQ(loadBE32(bytes), 0x12345678u);
+    EXPECT_EQ(loadLE16(bytes), 0x3412u);
+    EXPECT_EQ(loadBE16(bytes), 0x1234u);
+    uint8_t out[4] = {};
+    storeBE32(out, 0xA1B2C3D4u);
+    EXPECT_EQ(0, std::memcmp(out, "\xA1\xB2\xC3\xD4", 4));
+    storeBE16(out, 0xE5F6);
+    EXPECT_EQ(0, std::memcmp(out, "\xE5\xF6\xC3\xD4", 4));
 }

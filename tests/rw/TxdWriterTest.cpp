@@ -274,22 +274,29 @@ TEST(TxdFile, WriteReplacesAtomically)
     std::string target = dir.file("hud.txd");
     writeFile(target, Bytes{'g', 'o', 'o', 'd'});
 
+    // Written as a conversion writes: into a temporary file that replaces the
+    // target on commit.
+    auto writeInto = [&](TestDictionary& dictionary) {
+        RsFileOutStream out{RsString(target.c_str())};
+        dictionary.writeTxd(out);
+        out.commit();
+    };
     TestDictionary broken;
     broken.name = "hud";
     broken.allocate(1, nullptr);
     fillTexture(broken.data[0], "t", 4, 4, 0, 0, {64});
     broken.data[0].mipSizes.data[0] = 1000;
-    EXPECT_NE(failureOf([&] { broken.writeTxd(dir.path().c_str()); }), "<no failure>");
+    EXPECT_NE(failureOf([&] { writeInto(broken); }), "<no failure>");
     EXPECT_EQ(readFile(target), (Bytes{'g', 'o', 'o', 'd'}));
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"hud.txd"});
 
     TestDictionary good;
     good.name = "hud";
-    good.writeTxd(dir.path().c_str());
+    writeInto(good);
     EXPECT_EQ(readFile(target).size(), 40u);
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"hud.txd"});
     // Writing the same dictionary twice gives the same bytes.
     Bytes first = readFile(target);
-    good.writeTxd(dir.path().c_str());
+    writeInto(good);
     EXPECT_EQ(readFile(target), first);
 }

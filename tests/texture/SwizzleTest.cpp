@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/StoriesWriter.h"
-#include "texture/RasterTexture.h"
+#include "texture/ConsoleLayout.h"
 
 using korvel_test::swizzle32;
 
@@ -30,7 +30,7 @@ std::vector<uint32_t> wordsOf(const PixelRaster& raster)
 std::string failureOf(PixelRaster& raster, uint16_t width, uint16_t height)
 {
     try {
-        raster.unswizzle32(width, height);
+        unswizzle32(raster, width, height);
     } catch (const RsString& failure) {
         return failure.c_str();
     }
@@ -76,7 +76,7 @@ TEST(Swizzle, Unswizzle32InvertsTheWritersSwizzleOnEverySize)
             std::vector<uint32_t> rows(width * height);
             std::iota(rows.begin(), rows.end(), 0x10000000u);
             PixelRaster raster = rasterOf(swizzle32(rows, width, height));
-            raster.unswizzle32(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+            unswizzle32(raster, static_cast<uint16_t>(width), static_cast<uint16_t>(height));
             ASSERT_EQ(wordsOf(raster), rows);
         }
 }
@@ -87,13 +87,13 @@ TEST(Swizzle, SmallRastersKeepRowOrderAndEightByEightInterleaves)
         std::vector<uint32_t> stored(side * side);
         std::iota(stored.begin(), stored.end(), 0u);
         PixelRaster raster = rasterOf(stored);
-        raster.unswizzle32(static_cast<uint16_t>(side), static_cast<uint16_t>(side));
+        unswizzle32(raster, static_cast<uint16_t>(side), static_cast<uint16_t>(side));
         EXPECT_EQ(wordsOf(raster), stored) << side;
     }
     std::vector<uint32_t> stored(64);
     std::iota(stored.begin(), stored.end(), 0u);
     PixelRaster raster = rasterOf(stored);
-    raster.unswizzle32(8, 8);
+    unswizzle32(raster, 8, 8);
     std::vector<uint32_t> rows = wordsOf(raster);
     EXPECT_EQ(std::vector<uint32_t>(rows.begin(), rows.begin() + 8), (std::vector<uint32_t>{0, 1, 2, 3, 32, 33, 34, 35}));
 }
@@ -108,7 +108,7 @@ TEST(Swizzle, PixelsPastTheRasterStayAsStored)
         std::vector<uint32_t> stored = swizzle32(rows, width, height);
         stored.insert(stored.end(), {7, 8, 9});
         PixelRaster raster = rasterOf(stored);
-        raster.unswizzle32(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+        unswizzle32(raster, static_cast<uint16_t>(width), static_cast<uint16_t>(height));
         rows.insert(rows.end(), {7, 8, 9});
         EXPECT_EQ(wordsOf(raster), rows) << width << " x " << height;
     }

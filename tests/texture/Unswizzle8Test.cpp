@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/stories/Unswizzle8.h"
+#include "texture/ConsoleLayout.h"
 #include "tests/support/StoriesWriter.h"
 
 using korvel_test::swizzle8;

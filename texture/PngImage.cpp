@@ -1,16 +1,15 @@
 // PNG output through libpng's simplified API.
-#include "cli/PngFile.h"
+#include "texture/PngImage.h"
 
 #include <png.h>
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "core/FileStream.h"
 #include "core/RsString.h"
 
-void writePng(const std::string& path, const RgbaImage& image)
+std::vector<unsigned char> encodePng(const RgbaImage& image, const std::string& path)
 {
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -30,10 +29,16 @@ void writePng(const std::string& path, const RgbaImage& image)
     png_image_free(&png);
     if (!written)
         throw RsString("failed to write file %s: %s", 128, path.c_str(), reason.c_str());
+    encoded.resize(size);
+    return encoded;
+}
 
+void writePng(const std::string& path, const RgbaImage& image)
+{
+    const std::vector<unsigned char> encoded = encodePng(image, path);
     RsFileOutStream out{RsString(path.c_str())};
-    for (png_alloc_size_t at = 0; at < size;) {
-        const unsigned piece = static_cast<unsigned>(std::min<png_alloc_size_t>(size - at, 1u << 30));
+    for (size_t at = 0; at < encoded.size();) {
+        const unsigned piece = static_cast<unsigned>(std::min<size_t>(encoded.size() - at, 1u << 30));
         out.write(encoded.data() + at, piece);
         at += piece;
     }

@@ -1,0 +1,47 @@
+// The textures of one input file in output form, whatever its format: what
+// readTextures gives and the TXD writer and the previews take. The set owns
+// the reader's dictionary; the textures are its own, not copies.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/RsString.h"
+#include "rw/TextureDictionary.h"
+
+class TextureSet {
+public:
+    TextureSet() = default;
+    TextureSet(TextureSet&&) = default;
+    TextureSet& operator=(TextureSet&&) = default;
+    TextureSet(const TextureSet&) = delete;
+    TextureSet& operator=(const TextureSet&) = delete;
+
+    // Takes over a reader's dictionary and lists its textures in order.
+    template <class Dictionary>
+    void adopt(std::unique_ptr<Dictionary> dictionary)
+    {
+        textures.assign(dictionary->count, nullptr);
+        for (unsigned i = 0; i < dictionary->count; ++i)
+            textures[i] = &dictionary->data[i];
+        owner = std::shared_ptr<Dictionary>(std::move(dictionary));
+    }
+
+    unsigned count() const { return static_cast<unsigned>(textures.size()); }
+    RasterTexture& operator[](unsigned i) const { return *textures[i]; }
+    RasterTexture* const* begin() const { return textures.data(); }
+    RasterTexture* const* end() const { return textures.data() + textures.size(); }
+
+    // The TXD bytes of the set, to any stream.
+    void writeTxd(RsOutStream& out) const { ::writeTxd(out, name, textures.data(), count()); }
+    // Writes the TXD file at `path`; the file appears only when it was
+    // written whole, and on any failure a file of that name stays as it was.
+    void writeTxdFile(const RsString& path) const;
+
+    RsString name;                 // the input's base name: the TXD is named after it
+    std::vector<RsString> notices; // what the reader wants the user told
+
+private:
+    std::shared_ptr<void> owner; // the dictionary, destroyed as its own type
+    std::vector<RasterTexture*> textures;
+};

@@ -1,0 +1,252 @@
+// The PS2/PSP memory orders of the Stories rasters.
+//
+// 8-bit index levels. The stored byte of pixel (x, y) lies at
+//   (y & ~15) * width + (x & ~15) * 2 + p * width * 2
+//   + ((x + q) & 7) * 4 + ((y >> 1) & 1) + ((x >> 2) & 2)
+// with p = (((y & ~3) >> 1) + (y & 1)) & 7 and q = (y + 2) & 4: every band of
+// 16 rows is eight groups of two rows, each group a run of 32-byte blocks of
+// 16 columns, and rows 2 to 5 of every 8 have their words rotated by four.
+//
+// So the 16 pixels of a row in one block are the block's even bytes (odd
+// ones for rows with bit 1 set), every second of them first: bytes 0, 4, ...
+// 28, then 2, 6, ... 30; a rotated row has its four-pixel quarters swapped
+// in pairs. Rows y and y ^ 2 share their blocks, so every block lies wholly
+// inside the level.
+//
+// 32-bit rasters interleave their address bits: runs of bits are dealt out
+// alternately to x and y (swizzleMasks).
+#include "texture/ConsoleLayout.h"
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The band of rows that row y reads: where its blocks begin.
+inline const unsigned char* bandOf(const unsigned char* src, unsigned y, unsigned width)
+{
+    unsigned p = (((y & ~3u) >> 1) + (y & 1)) & 7;
+    return src + static_cast<size_t>(y & ~15u) * width + static_cast<size_t>(p) * width * 2;
+}
+
+#if defined(__SSE2__)
+
+// Two shuffles of even and odd bytes take a block's 16 pixels of one row.
+void unswizzleRows(unsigned char* dst, const unsigned char* src, unsigned width, unsigned height)
+{
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    for (unsigned y = 0; y < height; ++y) {
+        const unsigned char* band = bandOf(src, y, width);
+        const bool odd = (y >> 1) & 1;
+        const bool rotated = (y + 2) & 4;
+        unsigned char* row = dst + static_cast<size_t>(y) * width;
+        for (unsigned x = 0; x < width; x += 16) {
+            const unsigned char* block = band + 2 * static_cast<size_t>(x);
+            __m128i front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+            __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16));
+            if (odd) {
+                front = _mm_srli_epi16(front, 8);
+                back = _mm_srli_epi16(back, 8);
+            } else {
+                front = _mm_and_si128(front, lowBytes);
+                back = _mm_and_si128(back, lowBytes);
+            }
+            // Byte k: the block's byte 2k (+1 for odd rows).
+            const __m128i picked = _mm_packus_epi16(front, back);
+            // Its even bytes, then its odd ones.
+            __m128i pixels = _mm_packus_epi16(_mm_and_si128(picked, lowBytes), _mm_srli_epi16(picked, 8));
+            if (rotated)
+                pixels = _mm_shuffle_epi32(pixels, _MM_SHUFFLE(2, 3, 0, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), pixels);
+        }
+    }
+}
+
+#else
+
+// The column part of the address depends on x and on q only: one table for
+// the rows with q = 0 and one for q = 4, so the pixel loop is a single table
+// look-up per byte.
+void unswizzleRows(unsigned char* dst, const unsigned char* src, unsigned width, unsigned height)
+{
+    std::vector<unsigned> columns(2 * static_cast<size_t>(width));
+    unsigned* plain = columns.data();
+    unsigned* rotated = plain + width;
+    for (unsigned x = 0; x < width; ++x) {
+        unsigned block = (x & ~15u) * 2 + ((x >> 2) & 2);
+        plain[x] = block + (x & 7) * 4;
+        rotated[x] = block + ((x + 4) & 7) * 4;
+    }
+    for (unsigned y = 0; y < height; ++y) {
+        const unsigned char* band = bandOf(src, y, width) + ((y >> 1) & 1);
+        const unsigned* column = ((y + 2) & 4) ? rotated : plain;
+        unsigned char* row = dst + static_cast<size_t>(y) * width;
+        for (unsigned x = 0; x < width; ++x)
+            row[x] = band[column[x]];
+    }
+}
+
+#endif
+
+} // namespace
+
+unsigned unswizzle8(unsigned char* dst, const unsigned char* src, unsigned width, unsigned height)
+{
+    unswizzleRows(dst, src, width, height);
+    return width * height;
+}
+
+namespace {
+
+bool isPowerOfTwo(unsigned v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// Exact log2 of a power of two: 1 gives 0, so a one-pixel-wide raster keeps
+// all address bits for its rows and never addresses outside itself.
+unsigned bitCount(unsigned v)
+{
+    unsigned k = 0;
+    while ((1u << k) < v)
+        ++k;
+    return k;
+}
+
+} // namespace
+
+void swizzleMasks(uint16_t width, uint16_t height, uint32_t& xMask, uint32_t& yMask)
+{
+    unsigned a = bitCount(width), b = bitCount(height);
+    xMask = yMask = 0;
+    unsigned bit = 0, run = 2;
+    // Runs of address bits are dealt out alternately to x and y, each run one
+    // longer than the one before it.
+    while (a > 0 || b > 0) {
+        if (a > 0) {
+            unsigned n = run < a ? run : a;
+            for (unsigned i = 0; i < n; ++i)
+                xMask |= 1u << bit++;
+            a -= n;
+            run = n + 1;
+        }
+        if (b > 0) {
+            unsigned n = run < b ? run : b;
+            for (unsigned i = 0; i < n; ++i)
+                yMask |= 1u << bit++;
+            b -= n;
+            run = n + 1;
+        }
+    }
+}
+
+void unswizzle32(PixelRaster& raster, uint16_t width, uint16_t height)
+{
+    if (!isPowerOfTwo(width) || !isPowerOfTwo(height))
+        throw RsString("unable to unswizzle a raster of %u x %u pixels: sizes must be powers of two", 96,
+                       static_cast<unsigned>(width), static_cast<unsigned>(height));
+    const unsigned count = raster.count;
+    if (static_cast<uint64_t>(width) * height > count)
+        throw RsString("unable to unswizzle a raster of %u x %u pixels: it holds only %u pixels", 96,
+                       static_cast<unsigned>(width), static_cast<unsigned>(height), count);
+    uint32_t xMask, yMask;
+    swizzleMasks(width, height, xMask, yMask);
+    // The rows are gathered into a new raster that then takes the place of
+    // the stored one; pixels past width x height are kept as they are.
+    PixelRaster rows(count);
+    const RsPixel* source = raster.data;
+    RsPixel* out = rows.data;
+    // Both deposits advance incrementally: next = (current - mask) & mask.
+    uint32_t yBits = 0;
+    if (width >= 4) {
+        // The two lowest address bits belong to x: four pixels of a row lie
+        // together, and the row is copied four pixels at a time.
+        const uint32_t groupMask = xMask & ~3u;
+        for (unsigned y = 0; y < height; ++y) {
+            uint32_t xBits = 0;
+            for (unsigned x = 0; x < width; x += 4) {
+                std::memcpy(out, source + (xBits | yBits), 4 * sizeof(RsPixel));
+                out += 4;
+                xBits = (xBits - groupMask) & groupMask;
+            }
+            yBits = (yBits - yMask) & yMask;
+        }
+    } else {
+        for (unsigned y = 0; y < height; ++y) {
+            uint32_t xBits = 0;
+            for (unsigned x = 0; x < width; ++x) {
+                *out++ = source[xBits | yBits];
+                xBits = (xBits - xMask) & xMask;
+            }
+            yBits = (yBits - yMask) & yMask;
+        }
+    }
+    const size_t placed = static_cast<size_t>(width) * height;
+    if (count > placed)
+        std::memcpy(rows.data + placed, raster.data + placed, (count - placed) * sizeof(RsPixel));
+    std::swap(raster.data, rows.data);
+}
+
+// Palettised rasters: 4- or 8-bit indices for every mip level, each level a
+// quarter of the one before, followed by the palette.
+PalettedRaster::PalettedRaster(RsInStream& in, RasterSize size, unsigned depth, unsigned mipCount,
+                               unsigned swizzleMask)
+{
+    // Stored bytes of level 0 and of the levels after it, each a quarter of
+    // the one before; a raster names at least one level's data even when its
+    // level count is 0. Computed in 64 bits: 32768 x 32768 pixels at depth 31
+    // overflow 32.
+    uint64_t levelZeroBytes = static_cast<uint64_t>(size.width) * size.height * depth / 8;
+    unsigned storedLevels = mipCount > 1 ? mipCount : 1;
+    uint64_t indexBytes = 0;
+    for (unsigned i = 0; i < storedLevels; ++i)
+        indexBytes += levelZeroBytes >> (2 * i);
+    uint64_t paletteBytes = (static_cast<uint64_t>(1) << depth) * sizeof(RsPixel);
+    // Nothing is allocated for data the file can not hold.
+    requireAvailable(in, indexBytes + paletteBytes);
+
+    indices.packed4 = depth == 4;
+    indices.swizzled = 1; // 8-bit indices always have bits 3 and 4 exchanged
+    indices.resize(static_cast<unsigned>(indexBytes));
+    palette.scaleAlpha = 1;
+    palette.resize(1u << depth);
+    indices.readContent(in);
+    palette.readContent(in);
+    if (static_cast<uint64_t>(indices.count) * sizeof(RsPixel) > containerByteLimit)
+        throwAllocationFailure(indices.count);
+
+    // Indices per level as the data lie, after 4-bit bytes were unpacked. A
+    // level's size follows from its stored bytes, not from its halved width
+    // and height: once a side of a non-square raster reaches 1 the two part
+    // ways, and only the byte counts describe the data. Levels that hold no
+    // bytes are left out (the counts only fall, so they form the tail).
+    unsigned perByte = indices.packed4 ? 2 : 1;
+    unsigned levelCounts[16];
+    unsigned levels = 0;
+    for (unsigned i = 0; i < mipCount; ++i) {
+        unsigned n = static_cast<unsigned>(levelZeroBytes >> (2 * i)) * perByte;
+        if (n == 0)
+            break;
+        levelCounts[levels++] = n;
+    }
+    mipSizes.resize(levels);
+    for (unsigned i = 0; i < levels; ++i)
+        mipSizes.data[i] = levelCounts[i] * static_cast<unsigned>(sizeof(RsPixel));
+
+    if (swizzleMask == 0)
+        return;
+    DataContainer<unsigned char> stored(indices);
+    unsigned offset = 0;
+    for (unsigned i = 0; i < levels && (swizzleMask >> i) & 1; ++i) {
+        unsigned width = size.width >> i, height = size.height >> i;
+        // The block layout covers levels of 16 x 4 pixels and more; smaller
+        // levels stay as stored even when their bit is set.
+        if (width >= unswizzle8MinWidth && height >= unswizzle8MinHeight &&
+            static_cast<uint64_t>(width) * height <= levelCounts[i])
+            unswizzle8(indices.data + offset, stored.data + offset, width, height);
+        offset += levelCounts[i];
+    }
+}

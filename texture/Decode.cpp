@@ -1,0 +1,66 @@
+// Decoding texture levels into RGBA.
+//
+// DXT blocks are decoded by libsquish, whose rounding is therefore the
+// project's: 5:6:5 colours widen by repeating their top bits (r8 = r5 << 3 |
+// r5 >> 2, g8 = g6 << 2 | g6 >> 4); the two inner colours of a four-colour
+// block are (2a + b) / 3 and (a + 2b) / 3 per channel, rounded down; a DXT1
+// block whose first colour is not above its second has three colours, the
+// third (a + b) / 2 rounded down, and transparent black for index 3. The
+// colour blocks of DXT2..5 always have four colours. DXT3 alpha widens 4 bits
+// by repetition (a8 = a4 * 17); DXT5 alpha interpolates ((7 - i) a0 + i a1) / 7
+// (eight values) or ((5 - i) a0 + i a1) / 5 with 0 and 255 (six values),
+// rounded down.
+#include "texture/Decode.h"
+
+#include <squish.h>
+
+#include "core/RsString.h"
+
+RgbaImage decodePixels(PixelFormat format, unsigned width, unsigned height, const uint8_t* data, unsigned size,
+                       const char* name, unsigned level)
+{
+    if (width == 0 || height == 0)
+        throw RsString("texture %s has no pixels", 64, name);
+    const uint64_t pixelCount = uint64_t(width) * height;
+    if (size < levelBytes(format, width, height))
+        throw RsString("texture %s: level %u holds %u bytes, fewer than its size and format need", 96, name, level,
+                       size);
+
+    // The level held at least the bytes it needs, so the image is at most 8
+    // times the file's size (DXT1: 8 bytes for 16 pixels of 4 bytes).
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(static_cast<size_t>(pixelCount) * 4);
+    uint8_t* out = image.pixels.data();
+    if (!isDxt(format)) {
+        const uint8_t opaque = hasAlphaOf(format) ? 0 : 0xFF;
+        for (uint64_t i = 0; i < pixelCount; ++i) {
+            const uint8_t* bgra = data + i * 4;
+            out[i * 4 + 0] = bgra[2];
+            out[i * 4 + 1] = bgra[1];
+            out[i * 4 + 2] = bgra[0];
+            out[i * 4 + 3] = static_cast<uint8_t>(bgra[3] | opaque);
+        }
+    } else {
+        // DXT2 and DXT4 are the premultiplied-alpha twins of DXT3 and DXT5;
+        // their blocks decode alike and are shown as stored.
+        const int flags = format == PixelFormat::dxt1                                    ? squish::kDxt1
+                          : format == PixelFormat::dxt2 || format == PixelFormat::dxt3 ? squish::kDxt3
+                                                                                       : squish::kDxt5;
+        squish::DecompressImage(out, static_cast<int>(width), static_cast<int>(height), data, flags);
+    }
+    return image;
+}
+
+RgbaImage decodeLevel(const RsTexture& texture, unsigned level, const uint8_t* data, unsigned size)
+{
+    const char* name = texture.name.c_str();
+    if (texture.width == 0 || texture.height == 0)
+        throw RsString("texture %s has no pixels", 64, name);
+    std::optional<PixelFormat> format = pixelFormatOf(texture);
+    if (!format)
+        throw RsString("texture %s has the unknown DXT version %u", 64, name, static_cast<unsigned>(texture.dxtVersion));
+    return decodePixels(*format, levelSide(texture.width, level), levelSide(texture.height, level), data, size, name,
+                        level);
+}

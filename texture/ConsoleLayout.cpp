@@ -125,21 +125,18 @@ void swizzleMasks(uint16_t width, uint16_t height, uint32_t& xMask, uint32_t& yM
     unsigned bit = 0, run = 2;
     // Runs of address bits are dealt out alternately to x and y, each run one
     // longer than the one before it.
+    auto deal = [&](unsigned& left, uint32_t& mask) {
+        if (left == 0)
+            return;
+        unsigned n = run < left ? run : left;
+        for (unsigned i = 0; i < n; ++i)
+            mask |= 1u << bit++;
+        left -= n;
+        run = n + 1;
+    };
     while (a > 0 || b > 0) {
-        if (a > 0) {
-            unsigned n = run < a ? run : a;
-            for (unsigned i = 0; i < n; ++i)
-                xMask |= 1u << bit++;
-            a -= n;
-            run = n + 1;
-        }
-        if (b > 0) {
-            unsigned n = run < b ? run : b;
-            for (unsigned i = 0; i < n; ++i)
-                yMask |= 1u << bit++;
-            b -= n;
-            run = n + 1;
-        }
+        deal(a, xMask);
+        deal(b, yMask);
     }
 }
 

@@ -12,7 +12,15 @@ namespace {
 
 using Pixel = std::array<uint8_t, 4>; // red, green, blue, alpha
 
-class RsTextureFields : public RsTexture {};
+class Texture : public RsTexture {
+public:
+    Texture(const char* textureName, uint16_t w, uint16_t h)
+    {
+        name = textureName;
+        width = w;
+        height = h;
+    }
+};
 
 Pixel pixelAt(const RgbaImage& image, unsigned x, unsigned y)
 {
@@ -94,12 +102,7 @@ TEST(Decode, AlphaBlocks)
 
 TEST(Decode, LevelsAndSizes)
 {
-    RsTextureFields texture;
-    texture.name = "wall";
-    texture.width = 8;
-    texture.height = 2;
-    texture.dxtVersion = 0;
-    texture.hasAlpha = 0;
+    Texture texture("wall", 8, 2); // 32-bit pixels without alpha
     // Level 1 is 4 x 1: blue, green, red, alpha in, red first out; X8R8G8B8
     // comes out opaque.
     std::vector<uint8_t> level1 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

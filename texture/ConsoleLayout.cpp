@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,44 @@ unsigned unswizzle8(unsigned char* dst, const unsigned char* src, unsigned width
 {
     unswizzleRows(dst, src, width, height);
     return width * height;
+}
+
+unsigned unswizzle4(unsigned char* dst, const unsigned char* src, unsigned width, unsigned height)
+{
+    // The elements are spread to one a byte first, then put in rows as 8-bit
+    // elements are; both passes run over whole vectors.
+    const size_t count = static_cast<size_t>(width) * height;
+    std::unique_ptr<unsigned char[]> elements(new unsigned char[count]);
+    splitNibbles(elements.get(), src, count / 2);
+    unswizzleRows(dst, elements.get(), width, height);
+    return width * height;
+}
+
+unsigned untilePsp(uint8_t* dst, const uint8_t* src, size_t stored, unsigned pitch, unsigned rowBytes, unsigned rows)
+{
+    if (pitch % pspTileBytes != 0 || pitch < rowBytes)
+        throw RsString("unable to untile rows of %u bytes stored %u bytes apart: tiled rows are a multiple of %u bytes",
+                       128, rowBytes, pitch, pspTileBytes);
+    if (rowBytes == 0)
+        return rows;
+    const size_t tileBytes = pspTileBytes * pspTileRows;
+    const size_t tileRowBytes = tileBytes * (pitch / pspTileBytes);
+    const unsigned wholeTiles = rowBytes / pspTileBytes;
+    const unsigned tail = rowBytes % pspTileBytes;
+    // The last byte of a row lies in its last tile.
+    const size_t rowSpan = (tail != 0 ? wholeTiles : wholeTiles - 1) * tileBytes + (tail != 0 ? tail : pspTileBytes);
+    for (unsigned y = 0; y < rows; ++y) {
+        const size_t start = (y / pspTileRows) * tileRowBytes + (y % pspTileRows) * pspTileBytes;
+        if (start + rowSpan > stored)
+            return y;
+        const uint8_t* in = src + start;
+        uint8_t* out = dst + static_cast<size_t>(y) * rowBytes;
+        for (unsigned t = 0; t < wholeTiles; ++t)
+            std::memcpy(out + t * pspTileBytes, in + t * tileBytes, pspTileBytes);
+        if (tail != 0)
+            std::memcpy(out + wholeTiles * pspTileBytes, in + wholeTiles * tileBytes, tail);
+    }
+    return rows;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // palettised levels expanded through them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "texture/RasterTexture.h"
@@ -18,6 +19,33 @@ unsigned unswizzle8(unsigned char* dst, const unsigned char* src, unsigned width
 // The smallest level that the block layout covers.
 constexpr unsigned unswizzle8MinWidth = 16;
 constexpr unsigned unswizzle8MinHeight = 4;
+
+// The same pattern on the 4-bit levels of the PS2: their elements are
+// nibbles, element 2k the low nibble of byte k. `src` holds width x height / 2
+// bytes; writes width x height indices, one a byte, in rows into `dst`;
+// returns the pixel count. The sizes are those of unswizzle8.
+unsigned unswizzle4(unsigned char* dst, const unsigned char* src, unsigned width, unsigned height);
+
+// The PSP keeps 4-, 8- and 32-bit levels in tiles of 16 bytes by 8 rows (128
+// bytes, rows in order), tiles left to right, then top to bottom; rows are
+// `pitch` bytes, a multiple of 16. Tiling works on bytes: a tile is 32 pixels
+// wide at 4 bits, 16 at 8 bits and 4 at 32 bits.
+constexpr unsigned pspTileBytes = 16;
+constexpr unsigned pspTileRows = 8;
+
+// The bytes a tiled level of `rows` rows takes with its last tile row whole.
+inline uint64_t pspTiledBytes(unsigned pitch, unsigned rows)
+{
+    return (uint64_t(rows) + pspTileRows - 1) / pspTileRows * pspTileRows * pitch;
+}
+
+// Copies up to `rows` rows of `rowBytes` bytes (the padding of each row
+// dropped) in row order into `dst` from the tiled level at `src`, of which
+// `stored` bytes exist. Never reads at or past `stored`: stops before the
+// first row any of whose bytes lie there, and returns the rows copied.
+// Throws RsString when `pitch` is not a multiple of 16 or is below `rowBytes`.
+unsigned untilePsp(uint8_t* dst, const uint8_t* src, size_t stored, unsigned pitch, unsigned rowBytes,
+                   unsigned rows);
 
 // The interleaved-to-row masks of unswizzle32, exposed for tests and writers.
 void swizzleMasks(uint16_t width, uint16_t height, uint32_t& xMask, uint32_t& yMask);
@@ -45,3 +73,50 @@ struct PalettedRaster {
     PixelRaster palette;             // RsPixel order, alpha at full scale
     DataArray<unsigned int> mipSizes; // bytes of each level as 32-bit pixels
 };
+
+// One raster as a PS2 or PSP keeps it: 4- or 8-bit indices into a palette, or
+// 32-bit pixels (red, green, blue, alpha), for every mip level.
+struct ConsoleRaster {
+    unsigned depth = 8;             // 4, 8 or 32 bits per stored pixel
+    unsigned width = 0, height = 0; // level 0; level i is (width >> i) x (height >> i)
+    unsigned levelCount = 1;        // levels the record declares; 0 counts as 1
+
+    // How the levels lie, one after another without gaps.
+    enum Rows {
+        // Stories PS2: level i holds level 0's bytes >> 2i, rows unpadded;
+        // the byte counts, not the halved sides, size the small levels.
+        quarters,
+        // Manhunt 2 PS2: rows of (pitch >> i) bytes, at least 8 bytes apart
+        // as the GS reads them; a level stores (pitch >> i) x (height >> i)
+        // bytes, so a level with rows under 8 bytes holds fewer rows than
+        // its height (the short 4-bit tail) and ends the chain.
+        ps2Rows,
+        // PSP: rows of max(row bytes, 16) bytes (level 0 at least `pitch`),
+        // a level stores its rows x that many bytes; tiled when `tiled`.
+        pspRows,
+    };
+    Rows rows = quarters;
+    unsigned pitch = 0;          // stored bytes per row of level 0 (ps2Rows, pspRows); 0: its row bytes
+    bool tiled = false;          // pspRows: levels in 16-byte x 8-row tiles; else plain rows
+    bool wholeTileRows = false;  // pspRows, tiled: a level takes whole 8-row tile rows
+    unsigned swizzleBits = 0;    // PS2: bit i set, level i is stored swizzled (each bit on its own)
+    bool clutOrder = false;      // a 256-entry palette in CLUT order (index bits 3 and 4 exchanged)
+    bool halfScaleAlpha = false; // alpha 0..128 (PS2), widened; else 0..255 as stored
+
+    // How hasAlpha is decided: by the output pixels, or (Stories) by the
+    // stored palette slots from 0 up to the highest slot any pixel reads.
+    enum AlphaFlag { pixels, paletteUpToHighestSlot };
+    AlphaFlag alphaFlag = pixels;
+};
+
+// Expands the levels of `raster` stored at `stored` (`storedSize` bytes from
+// level 0 on; nothing past them is read) through `palette` (2^depth entries of
+// red, green, blue, alpha; null for 32-bit rasters) into `texture`: its raster
+// becomes the kept levels as 32-bit pixels (blue, green, red, alpha) back to
+// back, mipSizes their byte sizes, dxtVersion 0 and hasAlpha as `alphaFlag`
+// says. Swizzled 4- and 8-bit levels use the unswizzle8 pattern (levels under
+// 16 x 4 stay as stored), 32-bit ones unswizzle32. A level that the stored
+// bytes cannot hold ends the chain: it is never invented. Returns the levels
+// kept. Name, width and height of the texture are the caller's.
+unsigned expandConsoleLevels(const ConsoleRaster& raster, const uint8_t* stored, size_t storedSize,
+                             const uint8_t* palette, RasterTexture& texture);

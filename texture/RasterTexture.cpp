@@ -7,6 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Pixels are handled as 32-bit words so that the loops work on whole vectors
@@ -50,16 +54,37 @@ void PixelRaster::readContent(RsInStream& in)
         exchangeRedAndBlue(bytes, count);
         return;
     }
-    // Half-scale alpha: 128 is opaque. Values above 128 do not occur in
-    // well-formed files; they are clamped to opaque instead of wrapping.
-    const size_t n = count;
-    for (size_t i = 0; i < n; ++i) {
+    exchangeRedAndBlueWideningAlpha(bytes, count);
+}
+
+void exchangeRedAndBlueWideningAlpha(unsigned char* pixels, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
         uint32_t v;
-        std::memcpy(&v, bytes + 4 * i, 4);
-        uint32_t alpha = (((v >> alphaShift) & 0xFFu) * 255u) >> 7;
-        alpha = alpha > 255u ? 255u : alpha;
+        std::memcpy(&v, pixels + 4 * i, 4);
+        const uint32_t alpha = widenHalfScaleAlpha((v >> alphaShift) & 0xFFu);
         v = (redAndBlueExchanged(v) & ~(0xFFu << alphaShift)) | (alpha << alphaShift);
-        std::memcpy(bytes + 4 * i, &v, 4);
+        std::memcpy(pixels + 4 * i, &v, 4);
+    }
+}
+
+void splitNibbles(unsigned char* out, const unsigned char* stored, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lowNibbles = _mm_set1_epi8(0x0F);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + i));
+        const __m128i low = _mm_and_si128(pairs, lowNibbles);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(pairs, 4), lowNibbles);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(low, high));
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned char pair = stored[i];
+        out[2 * i] = pair & 0x0F;
+        out[2 * i + 1] = pair >> 4;
     }
 }
 
@@ -69,16 +94,6 @@ namespace {
 // could otherwise change the container's own fields as far as the compiler
 // knows, and it would reload them after every byte instead of working on
 // whole vectors.
-
-// Two 4-bit indices per stored byte, low nibble first.
-void unpackNibbles(unsigned char* out, const unsigned char* stored, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char pair = stored[i];
-        out[2 * i] = pair & 0x0F;
-        out[2 * i + 1] = pair >> 4;
-    }
-}
 
 // PS2-era CLUT layout: bits 3 and 4 of every 8-bit index are exchanged.
 void exchangeBits3And4(unsigned char* index, size_t n)
@@ -97,7 +112,7 @@ void IndexRaster::readContent(RsInStream& in)
         in.read(data, count);
     if (packed4) {
         IndexRaster unpacked(count * 2);
-        unpackNibbles(unpacked.data, data, count);
+        splitNibbles(unpacked.data, data, count);
         // The unpacked indices become this raster's; the stored bytes go
         // with `unpacked`.
         std::swap(data, unpacked.data);

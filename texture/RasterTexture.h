@@ -95,6 +95,18 @@ public:
 // translucent (alpha below 255).
 bool exchangeRedAndBlue(unsigned char* pixels, size_t count);
 
+// PS2 alpha (Stories rasters, Manhunt 2 PS2 files) runs from 0 to 128, 128
+// opaque: widened to 0..255 by (a * 255) >> 7. Values above 128 do not occur
+// in well-formed pixels; they are clamped to opaque instead of wrapping.
+constexpr uint8_t widenHalfScaleAlpha(unsigned alpha)
+{
+    return static_cast<uint8_t>((alpha * 255u) >> 7 > 255u ? 255u : (alpha * 255u) >> 7);
+}
+
+// exchangeRedAndBlue for pixels whose alpha is on that half scale, widening
+// it as well.
+void exchangeRedAndBlueWideningAlpha(unsigned char* pixels, size_t count);
+
 // True-colour pixels, read from red-first source order into RsPixel order.
 class PixelRaster : public DataContainer<RsPixel> {
 public:
@@ -105,6 +117,10 @@ public:
     // Stories rasters store alpha at half scale (0..128).
     uint8_t scaleAlpha = 0;
 };
+
+// Two 4-bit indices per stored byte, the low nibble first: writes 2n
+// indices, one a byte, into `out` from the n bytes at `stored`.
+void splitNibbles(unsigned char* out, const unsigned char* stored, size_t n);
 
 // Palette indices, one per element after reading.
 class IndexRaster : public DataContainer<unsigned char> {

@@ -1,0 +1,238 @@
+// Expanding the levels of a PS2 or PSP raster into 32-bit pixels: the level
+// chain is planned from the stored sizes first (a level the data cannot hold
+// ends it), the output allocated once, and then each level is brought into
+// rows (untiled, its row padding dropped, its nibbles split, unswizzled) and
+// looked up in the palette.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "texture/ConsoleLayout.h"
+
+namespace {
+
+struct LevelPlan {
+    unsigned width, height; // the level's sides (quarters: the halved sides, for unswizzling only)
+    size_t pixels;          // output pixels
+    size_t offset;          // where its stored bytes begin
+    unsigned rowBytes;      // stored bytes of one row, without padding
+    unsigned rowSpacing;    // stored bytes from one row to the next
+    unsigned rows;          // stored rows (quarters: 1 row of all the level's bytes)
+    bool swizzled;
+};
+
+unsigned side(unsigned full, unsigned level) { return level < 32 ? full >> level : 0; }
+
+// The rows of a tiled level that `stored` bytes hold whole: the rows end
+// further on the further down they lie.
+unsigned tiledRowsStored(size_t stored, unsigned pitch, unsigned rowBytes, unsigned rows)
+{
+    const size_t tileBytes = pspTileBytes * pspTileRows;
+    const size_t tileRowBytes = tileBytes * (pitch / pspTileBytes);
+    const unsigned tiles = (rowBytes + pspTileBytes - 1) / pspTileBytes;
+    const size_t rowSpan = rowBytes == 0 ? 0 : (tiles - 1) * tileBytes + (rowBytes - (tiles - 1) * pspTileBytes);
+    unsigned whole = 0;
+    while (whole < rows &&
+           (whole / pspTileRows) * tileRowBytes + (whole % pspTileRows) * pspTileBytes + rowSpan <= stored)
+        ++whole;
+    return whole;
+}
+
+// The levels that the stored bytes hold, in order, up to the first that they
+// do not.
+std::vector<LevelPlan> planLevels(const ConsoleRaster& r, size_t storedSize)
+{
+    std::vector<LevelPlan> plan;
+    const unsigned declared = std::min(std::max(r.levelCount, 1u), 32u);
+    const uint64_t levelZeroBytes = uint64_t(r.width) * r.height * r.depth / 8;
+    const unsigned rowBytesZero = static_cast<unsigned>((uint64_t(r.width) * r.depth + 7) / 8);
+    size_t offset = 0;
+    for (unsigned i = 0; i < declared; ++i) {
+        LevelPlan level{side(r.width, i), side(r.height, i), 0, offset, 0, 0, 0, false};
+        uint64_t levelStored;
+        if (r.rows == ConsoleRaster::quarters) {
+            // The byte counts size the level; its sides only unswizzle it.
+            levelStored = levelZeroBytes >> (2 * i);
+            level.pixels = static_cast<size_t>(r.depth == 4 ? levelStored * 2 : levelStored * 8 / r.depth);
+            level.rowBytes = level.rowSpacing = static_cast<unsigned>(std::min<uint64_t>(levelStored, 0xFFFFFFFFu));
+            level.rows = 1;
+        } else {
+            if (level.width == 0 || level.height == 0)
+                break;
+            const uint64_t rowBytes = (uint64_t(level.width) * r.depth + 7) / 8;
+            uint64_t spacing;
+            if (r.rows == ConsoleRaster::ps2Rows) {
+                // Rows of (pitch >> i) bytes are stored, but the GS reads
+                // them at least 8 bytes apart.
+                const uint64_t nominal = (r.pitch != 0 ? r.pitch : rowBytesZero) >> i;
+                spacing = std::max<uint64_t>(nominal, 8);
+                levelStored = nominal * level.height;
+                if (spacing < rowBytes || levelStored / spacing < level.height)
+                    break;
+            } else {
+                spacing = (std::max<uint64_t>(rowBytes, pspTileBytes) + pspTileBytes - 1) / pspTileBytes * pspTileBytes;
+                if (i == 0)
+                    spacing = std::max<uint64_t>(spacing, r.pitch);
+                if (spacing > 0xFFFFFFFFu)
+                    break;
+                levelStored = r.tiled && r.wholeTileRows ? pspTiledBytes(static_cast<unsigned>(spacing), level.height)
+                                                         : spacing * level.height;
+            }
+            level.pixels = size_t(level.width) * level.height;
+            level.rowBytes = static_cast<unsigned>(rowBytes);
+            level.rowSpacing = static_cast<unsigned>(spacing);
+            level.rows = level.height;
+        }
+        if (level.pixels == 0 || levelStored > storedSize - offset)
+            break;
+        if (r.rows == ConsoleRaster::pspRows && r.tiled &&
+            tiledRowsStored(static_cast<size_t>(levelStored), level.rowSpacing, level.rowBytes, level.rows) < level.rows)
+            break;
+        if (i < 32 && (r.swizzleBits >> i) & 1) {
+            const uint64_t area = uint64_t(level.width) * level.height;
+            level.swizzled = r.depth == 32 ? area != 0 && area <= level.pixels
+                                           : level.width >= unswizzle8MinWidth && level.height >= unswizzle8MinHeight &&
+                                                 area <= level.pixels;
+        }
+        plan.push_back(level);
+        offset += static_cast<size_t>(levelStored);
+    }
+    return plan;
+}
+
+// The level's stored bytes in rows of rowBytes, padding dropped: in place
+// when they lie so already, else gathered into `scratch`.
+const uint8_t* levelRows(const ConsoleRaster& r, const LevelPlan& level, const uint8_t* stored, size_t storedSize,
+                         std::vector<uint8_t>& scratch)
+{
+    const uint8_t* at = stored + level.offset;
+    if (level.rowSpacing == level.rowBytes && !(r.rows == ConsoleRaster::pspRows && r.tiled))
+        return at;
+    scratch.resize(size_t(level.rows) * level.rowBytes);
+    if (r.rows == ConsoleRaster::pspRows && r.tiled) {
+        untilePsp(scratch.data(), at, storedSize - level.offset, level.rowSpacing, level.rowBytes, level.rows);
+    } else {
+        for (unsigned y = 0; y < level.rows; ++y)
+            std::memcpy(scratch.data() + size_t(y) * level.rowBytes, at + size_t(y) * level.rowSpacing, level.rowBytes);
+    }
+    return scratch.data();
+}
+
+// One palette index a byte, in rows, from the level's stored bytes.
+const uint8_t* levelIndices(const ConsoleRaster& r, const LevelPlan& level, const uint8_t* bytes,
+                            std::vector<uint8_t>& elements, std::vector<uint8_t>& rows)
+{
+    const uint8_t* indices = bytes;
+    if (r.depth == 4) {
+        // Two a byte, the low nibble first; a row of an odd width leaves its
+        // last high nibble out.
+        const size_t stored = size_t(level.rows) * level.rowBytes;
+        elements.resize(stored * 2);
+        splitNibbles(elements.data(), bytes, stored);
+        if (r.rows != ConsoleRaster::quarters && level.width != 2 * level.rowBytes) {
+            for (unsigned y = 1; y < level.rows; ++y)
+                std::memmove(elements.data() + size_t(y) * level.width, elements.data() + size_t(y) * 2 * level.rowBytes,
+                             level.width);
+        }
+        indices = elements.data();
+    }
+    if (level.swizzled) {
+        // Indices past width x height (quarters whose bytes outlast the
+        // sides) stay as stored.
+        rows.resize(level.pixels);
+        const size_t area = size_t(level.width) * level.height;
+        std::memcpy(rows.data() + area, indices + area, level.pixels - area);
+        unswizzle8(rows.data(), indices, level.width, level.height);
+        indices = rows.data();
+    }
+    return indices;
+}
+
+} // namespace
+
+unsigned expandConsoleLevels(const ConsoleRaster& r, const uint8_t* stored, size_t storedSize, const uint8_t* palette,
+                             RasterTexture& texture)
+{
+    if (r.depth != 4 && r.depth != 8 && r.depth != 32)
+        throw RsString("unable to read a raster of %u bits per pixel: 4, 8 and 32 are read", 80, r.depth);
+    if (r.depth != 32 && !palette)
+        throw RsString("a raster of %u bits per pixel has no palette", 64, r.depth);
+
+    const std::vector<LevelPlan> plan = planLevels(r, storedSize);
+    uint64_t total = 0;
+    for (const LevelPlan& level : plan)
+        total += uint64_t(level.pixels) * sizeof(RsPixel);
+    if (total > containerByteLimit)
+        throwAllocationFailure(static_cast<unsigned>(std::min<uint64_t>(total, 0xFFFFFFFFu)));
+    texture.dxtVersion = 0;
+    texture.raster.resize(static_cast<unsigned>(total));
+    texture.mipSizes.resize(static_cast<unsigned>(plan.size()));
+    RsPixel* out = reinterpret_cast<RsPixel*>(texture.raster.bytes());
+
+    // The palette in output order: blue first, alpha widened, and (CLUT)
+    // entry i taken from slot i with bits 3 and 4 exchanged, so that indices
+    // are looked up as they stand.
+    const unsigned entries = r.depth == 32 ? 0 : 1u << r.depth;
+    RsPixel slots[256], colours[256];
+    uint8_t slotOf[256];
+    if (entries != 0) {
+        std::memcpy(slots, palette, entries * sizeof(RsPixel));
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(slots);
+        if (r.halfScaleAlpha)
+            exchangeRedAndBlueWideningAlpha(bytes, entries);
+        else
+            exchangeRedAndBlue(bytes, entries);
+        const bool clut = r.clutOrder && entries == 256;
+        for (unsigned i = 0; i < entries; ++i) {
+            slotOf[i] = static_cast<uint8_t>(clut ? (i & 0xE7) | ((i & 0x08) << 1) | ((i & 0x10) >> 1) : i);
+            colours[i] = slots[slotOf[i]];
+        }
+    }
+
+    std::vector<uint8_t> gathered, elements, rows;
+    unsigned highestSlot = 0;
+    size_t written = 0;
+    for (size_t n = 0; n < plan.size(); ++n) {
+        const LevelPlan& level = plan[n];
+        const uint8_t* bytes = levelRows(r, level, stored, storedSize, gathered);
+        RsPixel* pixels = out + written;
+        if (r.depth == 32) {
+            std::memcpy(pixels, bytes, level.pixels * sizeof(RsPixel));
+            if (level.swizzled) {
+                PixelRaster swizzled(static_cast<unsigned>(level.pixels));
+                std::memcpy(swizzled.data, pixels, level.pixels * sizeof(RsPixel));
+                unswizzle32(swizzled, static_cast<uint16_t>(level.width), static_cast<uint16_t>(level.height));
+                std::memcpy(pixels, swizzled.data, level.pixels * sizeof(RsPixel));
+            }
+            unsigned char* raw = reinterpret_cast<unsigned char*>(pixels);
+            if (r.halfScaleAlpha)
+                exchangeRedAndBlueWideningAlpha(raw, level.pixels);
+            else
+                exchangeRedAndBlue(raw, level.pixels);
+        } else {
+            const uint8_t* indices = levelIndices(r, level, bytes, elements, rows);
+            for (size_t i = 0; i < level.pixels; ++i)
+                pixels[i] = colours[indices[i]];
+            if (r.alphaFlag == ConsoleRaster::paletteUpToHighestSlot) {
+                uint8_t top = static_cast<uint8_t>(highestSlot);
+                for (size_t i = 0; i < level.pixels; ++i)
+                    top = std::max(top, slotOf[indices[i]]);
+                highestSlot = top;
+            }
+        }
+        texture.mipSizes.data[n] = static_cast<unsigned>(level.pixels * sizeof(RsPixel));
+        written += level.pixels;
+    }
+
+    bool translucent = false;
+    if (r.alphaFlag == ConsoleRaster::paletteUpToHighestSlot && entries != 0) {
+        for (unsigned s = 0; s <= highestSlot && s < entries; ++s)
+            translucent = translucent || slots[s].alpha != 255;
+    } else {
+        for (size_t i = 0; i < written; ++i)
+            translucent = translucent || out[i].alpha != 255;
+    }
+    texture.hasAlpha = translucent ? 1 : 0;
+    texture.raster.moveTo(0);
+    return static_cast<unsigned>(plan.size());
+}

@@ -1,16 +1,13 @@
 // Throughput of the console memory orders on 512 x 512 levels, in bytes of
-// output per second: the PS2 unswizzles of 8- and 4-bit levels and the PSP
-// untiling of 4-, 8- and 32-bit levels, each beside a memcpy of the same
-// output bytes in the same run.
+// output per second: the PS2 unswizzle of 4-bit levels (8-bit levels:
+// BM_Unswizzle8) and the PSP untiling of 4-, 8- and 32-bit levels, each
+// beside a memcpy of the same output bytes in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
-#include "tests/support/StoriesWriter.h"
 #include "texture/ConsoleLayout.h"
-
-using namespace korvel_test;
 
 namespace {
 
@@ -39,26 +36,23 @@ void BM_ConsoleCopyReference(benchmark::State& state)
 // The outputs below: 4-bit rows, 8-bit rows or split 4-bit indices, 32-bit rows.
 BENCHMARK(BM_ConsoleCopyReference)->Arg(side * side / 2)->Arg(side * side)->Arg(side * side * 4);
 
-void BM_Ps2Unswizzle8(benchmark::State& state)
+// Runs `layout` (which writes `outputBytes` bytes) as the benchmark's body.
+template <class Layout>
+void timeLayout(benchmark::State& state, size_t outputBytes, Layout layout)
 {
-    std::vector<uint8_t> stored = swizzle8(filler(side * side), side, side), out(side * side);
-    for (auto _ : state) {
-        unswizzle8(out.data(), stored.data(), side, side);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * side * side);
+    for (auto _ : state)
+        layout();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(outputBytes));
 }
-BENCHMARK(BM_Ps2Unswizzle8);
 
 // Output: one index a byte.
 void BM_Ps2Unswizzle4(benchmark::State& state)
 {
     std::vector<uint8_t> stored = filler(side * side / 2), out(side * side);
-    for (auto _ : state) {
+    timeLayout(state, out.size(), [&] {
         unswizzle4(out.data(), stored.data(), side, side);
         benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * side * side);
+    });
 }
 BENCHMARK(BM_Ps2Unswizzle4);
 
@@ -68,11 +62,10 @@ void BM_PspUntile(benchmark::State& state)
     const unsigned rowBytes = side * static_cast<unsigned>(state.range(0)) / 8;
     const size_t bytes = size_t(rowBytes) * side;
     std::vector<uint8_t> stored = filler(bytes), out(bytes);
-    for (auto _ : state) {
+    timeLayout(state, bytes, [&] {
         untilePsp(out.data(), stored.data(), bytes, rowBytes, rowBytes, side);
         benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    });
 }
 BENCHMARK(BM_PspUntile)->Arg(4)->Arg(8)->Arg(32);
 

@@ -69,6 +69,11 @@ Bytes reds(const Texture& texture)
     return out;
 }
 
+ConsoleRaster rasterOf(unsigned depth, unsigned width, unsigned height, unsigned levels, ConsoleRaster::Rows rows)
+{
+    return ConsoleRaster{depth, width, height, levels, rows};
+}
+
 std::vector<unsigned> sizesOf(const Texture& texture)
 {
     return std::vector<unsigned>(texture.mipSizes.data, texture.mipSizes.data + texture.mipSizes.count);
@@ -181,10 +186,7 @@ TEST(ConsoleLevels, ClutOrderAndAlpha)
     Bytes indices(64, 0);
     for (unsigned i = 0; i < 6; ++i)
         indices[i] = check[i][0];
-    ConsoleRaster raster;
-    raster.width = 16;
-    raster.height = 4;
-    raster.rows = ConsoleRaster::ps2Rows;
+    ConsoleRaster raster = rasterOf(8, 16, 4, 1, ConsoleRaster::ps2Rows);
     raster.clutOrder = true;
     Texture texture;
     Bytes palette = slotPalette(8, 0x80);
@@ -233,12 +235,7 @@ TEST(ConsoleLevels, Ps2RowsAndSwizzleBits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ConsoleRaster raster;
-        raster.depth = c.depth;
-        raster.width = c.width;
-        raster.height = c.height;
-        raster.levelCount = c.levels;
-        raster.rows = ConsoleRaster::ps2Rows;
+        ConsoleRaster raster = rasterOf(c.depth, c.width, c.height, c.levels, ConsoleRaster::ps2Rows);
         raster.pitch = c.pitch;
         raster.swizzleBits = c.swizzleBits;
         // Each level's picture, then its stored bytes: swizzled when its bit
@@ -287,12 +284,7 @@ TEST(ConsoleLevels, PspTiledLevels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ConsoleRaster raster;
-        raster.depth = c.depth;
-        raster.width = c.width;
-        raster.height = c.height;
-        raster.levelCount = c.levels;
-        raster.rows = ConsoleRaster::pspRows;
+        ConsoleRaster raster = rasterOf(c.depth, c.width, c.height, c.levels, ConsoleRaster::pspRows);
         raster.tiled = c.tiled;
         Bytes stored, expected;
         for (unsigned i = 0; i < c.levels; ++i) {
@@ -365,11 +357,7 @@ TEST(ConsoleLevels, StoriesQuartersMatchPalettedRaster)
         for (unsigned s = 0; s <= source.indices.highest() && s < source.palette.count; ++s)
             todayAlpha = todayAlpha || source.palette.data[s].alpha != 255;
 
-        ConsoleRaster raster;
-        raster.depth = c.depth;
-        raster.width = c.width;
-        raster.height = c.height;
-        raster.levelCount = c.levels;
+        ConsoleRaster raster = rasterOf(c.depth, c.width, c.height, c.levels, ConsoleRaster::quarters);
         raster.swizzleBits = c.mask;
         raster.clutOrder = true;
         raster.halfScaleAlpha = true;

@@ -3,14 +3,23 @@
 // file. Everything runs inside the handlers on the GUI thread.
 #include "app/VantryFrame.h"
 
+#include <vector>
+
 #include <wx/dir.h>
+#include <wx/dnd.h>
+#include <wx/filefn.h>
 #include <wx/evtloop.h>
 #include <wx/icon.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include "app/TextureView.h"
 #include "core/RsString.h"
+
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
 
 // The window icon; Linux has no icon resources, so it is compiled in.
 #include "app/korvel_icon.xpm"
@@ -44,19 +53,53 @@ public:
     void fitTheme(const char* css)
     {
 #ifdef __WXGTK3__
-        this->GTKApplyCssStyle(css);
+        // A control's parts (a choice's button, text and arrow) are widgets
+        // of their own, each styled by what is given to it.
+        GtkCssProvider* provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+        styleWithParts(this->GetHandle(), provider);
+        g_object_unref(provider);
 #else
         (void)css;
 #endif
     }
+
+private:
+#ifdef __WXGTK3__
+    static void styleWithParts(GtkWidget* widget, GtkCssProvider* provider)
+    {
+        gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        if (GTK_IS_CONTAINER(widget))
+            gtk_container_forall(
+                GTK_CONTAINER(widget),
+                [](GtkWidget* part, gpointer data) { styleWithParts(part, static_cast<GtkCssProvider*>(data)); },
+                provider);
+    }
+#endif
 };
 
 const char* const checkBoxCss =
     "checkbutton { padding: 0; min-height: 0; }"
     "check { min-width: 9px; min-height: 9px; margin: 0 1px 0 0; padding: 0; }";
 // Centres the taller button on the 21 pixels given; its top and bottom edges
-// fall outside and are cut.
-const char* const choiceCss = "combobox { margin-top: -7px; margin-bottom: -6px; }";
+// fall outside and are cut. Narrow side padding, a smaller arrow and a
+// smaller font leave the longest label, "Manhunt2 tex", room in 104 pixels.
+const char* const choiceCss =
+    "combobox { margin-top: -7px; margin-bottom: -6px; }"
+    "button.combo { padding-left: 3px; padding-right: 2px; }"
+    "arrow { min-width: 10px; min-height: 10px; }";
+
+// Hands what is dropped on the window to the frame.
+class FolderDropTarget : public wxFileDropTarget {
+public:
+    explicit FolderDropTarget(VantryFrame* frame) : frame(frame) {}
+
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& paths) override { return frame->dropPaths(paths); }
+
+private:
+    VantryFrame* frame;
+};
 
 } // namespace
 
@@ -90,6 +133,7 @@ VantryFrame::VantryFrame(wxWindow* parent, wxWindowID id)
                                  wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, _T("ID_TEXTCTRL1"));
     auto* choice = new ThemeFitted<wxChoice>(this, ID_CHOICE1, wxPoint(440, 136), wxSize(104, 21), 0, nullptr, 0,
                                              wxDefaultValidator, _T("ID_CHOICE1"));
+    choice->SetFont(choice->GetFont().Smaller());
     choice->fitTheme(choiceCss);
     formatChoice = choice;
     for (const FormatInfo& format : inputFormats)
@@ -102,6 +146,12 @@ VantryFrame::VantryFrame(wxWindow* parent, wxWindowID id)
     Connect(ID_BUTTON2, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(VantryFrame::onConvertFilesClicked));
     Connect(ID_BUTTON3, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(VantryFrame::onSelectDirectoryClicked));
     Connect(ID_CHOICE1, wxEVT_COMMAND_CHOICE_SELECTED, wxCommandEventHandler(VantryFrame::onFormatSelected));
+    // GTK reports Enter on a list row as a double-click; elsewhere the key
+    // handler catches it.
+    Connect(ID_LISTBOX1, wxEVT_COMMAND_LISTBOX_DOUBLECLICKED, wxCommandEventHandler(VantryFrame::onFileActivated));
+    fileListBox->Bind(wxEVT_KEY_DOWN, &VantryFrame::onFileListKey, this);
+    Bind(wxEVT_CLOSE_WINDOW, &VantryFrame::onClose, this);
+    SetDropTarget(new FolderDropTarget(this));
 
     // An icon that failed to load leaves an empty one.
     wxIcon frameIcon = wxICON(aaaa);
@@ -172,10 +222,16 @@ void VantryFrame::onConvertFilesClicked(wxCommandEvent&)
         wxCharBuffer path = fileListBox->GetString(i).mb_str(wxConvLibc);
         convertFile(path.data() ? path.data() : "", converter.get());
         // The batch holds the event loop until it ends. Letting the toolkit
-        // handle paint and window events here shows each file's line as soon
-        // as the file is done; clicks and keys wait for the end of the batch.
+        // handle paint, window events, clicks and keys here shows each file's
+        // line as soon as the file is done and lets texture views be opened
+        // and used meanwhile (every control that would change the batch is
+        // disabled). Calls queued for later wait for the end of the batch,
+        // except the finished work of the texture views, shown here.
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            loop->YieldFor(wxEVT_CATEGORY_UI);
+            loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+        for (wxWindow* child : GetChildren())
+            if (auto* view = dynamic_cast<TextureView*>(child))
+                view->takeFinishedWork();
     }
     converter.reset();
     fileListBox->Clear();
@@ -208,4 +264,61 @@ void VantryFrame::onFormatSelected(wxCommandEvent& event)
 {
     const unsigned selection = static_cast<unsigned>(event.GetSelection());
     diffuseOnlyCheckBox->Show(selection < inputFormatCount && inputFormats[selection].diffuseFilter);
+}
+
+bool VantryFrame::dropPaths(const wxArrayString& paths)
+{
+    if (paths.size() != 1 || !wxDirExists(paths[0]) || !selectDirectoryButton->IsEnabled())
+        return false;
+    // The scan shows a message box; it waits until the drop has been
+    // answered, so that the program the folder came from is not held.
+    const wxString folder = paths[0];
+    CallAfter([this, folder] {
+        // The directory dialog keeps the folder last chosen in it: GTK's
+        // chooser watches the folder it is given, and would report one
+        // removed later with a dialog of its own.
+        if (selectDirectoryButton->IsEnabled())
+            scanDirectory(folder);
+    });
+    return true;
+}
+
+void VantryFrame::onFileActivated(wxCommandEvent& event)
+{
+    if (event.GetInt() >= 0)
+        openTextureView(static_cast<unsigned>(event.GetInt()));
+}
+
+void VantryFrame::onFileListKey(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && fileListBox->GetSelection() != wxNOT_FOUND)
+        openTextureView(static_cast<unsigned>(fileListBox->GetSelection()));
+    else
+        event.Skip();
+}
+
+void VantryFrame::openTextureView(unsigned index)
+{
+    if (index >= fileListBox->GetCount())
+        return;
+    // The listed files were found with the format chosen now: the choice is
+    // locked while they are listed.
+    auto* view = new TextureView(this, fileListBox->GetString(index),
+                                 static_cast<InputFormat>(formatChoice->GetSelection()),
+                                 diffuseOnlyCheckBox->GetValue());
+    view->Show();
+}
+
+void VantryFrame::onClose(wxCloseEvent& event)
+{
+    // The texture views go at once; the frame itself goes once the handler
+    // that is running (a batch) has returned.
+    std::vector<TextureView*> views;
+    for (wxWindow* child : GetChildren())
+        if (auto* view = dynamic_cast<TextureView*>(child))
+            views.push_back(view);
+    for (TextureView* view : views)
+        view->Destroy();
+    event.Skip();
 }

@@ -30,6 +30,15 @@ public:
     // lists its files of the chosen format and reports how many it found.
     void scanDirectory(const wxString& chosenDirectory);
 
+    // What dropping files or folders on the window runs: one folder is
+    // scanned as if chosen in the directory dialog, when that dialog could
+    // be opened; anything else is refused. Returns whether it was taken.
+    bool dropPaths(const wxArrayString& paths);
+
+    // Opens a texture view of the listed file at `index`: what a
+    // double-click or Enter on the list runs.
+    void openTextureView(unsigned index);
+
     // Replaces the converters a batch is run with (tests count and fail files
     // through it); the frame starts with the real ones.
     void setConverterFactory(ConverterFactory factory);
@@ -52,6 +61,9 @@ private:
     void onConvertFilesClicked(wxCommandEvent& event);
     void onSelectDirectoryClicked(wxCommandEvent& event);
     void onFormatSelected(wxCommandEvent& event);
+    void onFileActivated(wxCommandEvent& event);
+    void onFileListKey(wxKeyEvent& event);
+    void onClose(wxCloseEvent& event);
 
     // Converts one file, logging its line; never throws.
     void convertFile(const char* path, Converter* converter);

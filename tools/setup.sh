@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libgtk-3-dev
   libgtest-dev libbenchmark-dev zlib1g-dev
   libcli11-dev libsquish-dev libpng-dev
   xvfb xauth

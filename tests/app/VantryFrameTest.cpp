@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/dnd.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -21,11 +25,16 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
+#include "app/TextureView.h"
+#include "app/TextureViewGrid.h"
 #include "app/VantryFrame.h"
 #include "core/RsString.h"
+#include "tests/app/TextureViewTestSupport.h"
 #include "tests/support/Files.h"
+#include "tests/support/Mh2Writer.h"
 
 using korvel_test::TempDir;
+using korvel_test::writeFile;
 
 namespace {
 
@@ -129,6 +138,15 @@ protected:
 
     void TearDown() override
     {
+        // The views go at once: a frame made while one is still the active
+        // window would take it as its directory dialog's parent (wxGTK can't
+        // parent a dialog on a frame not yet shown).
+        std::vector<TextureView*> views;
+        for (wxWindow* child : frame->GetChildren())
+            if (auto* view = dynamic_cast<TextureView*>(child))
+                views.push_back(view);
+        for (TextureView* view : views)
+            delete view;
         frame->Destroy();
         wxTheApp->ProcessPendingEvents();
     }
@@ -172,6 +190,28 @@ protected:
             record.diffuseOnly = diffuseOnlyValue;
             return std::make_unique<FakeConverter>(outputDirectory, record, log, behaviour);
         });
+    }
+
+    // The texture views open on the frame, in opening order.
+    std::vector<TextureView*> openViews()
+    {
+        std::vector<TextureView*> views;
+        for (wxWindow* child : frame->GetChildren())
+            if (auto* view = dynamic_cast<TextureView*>(child); view && view->IsShown())
+                views.push_back(view);
+        return views;
+    }
+
+    // Two Manhunt 2 files scanned and listed: a.tex, b.tex.
+    void listTwoFiles(TempDir& dir)
+    {
+        writeFile(dir.file("a.tex"), korvel_test::mh2Sample());
+        writeFile(dir.file("b.tex"), korvel_test::mh2Sample());
+        chooseFormat(1);
+        frame->scanDirectory(dir.path());
+        std::vector<std::string> listed = itemsOf(fileList);
+        std::sort(listed.begin(), listed.end());
+        ASSERT_EQ(listed, (std::vector<std::string>{dir.file("a.tex"), dir.file("b.tex")}));
     }
 
     void expectIdle()
@@ -515,6 +555,173 @@ TEST_F(VantryFrameTest, RealConverterFailureIsLogged)
     EXPECT_GT(text.size(), head.size() + 1) << "the failure carries a message";
     EXPECT_EQ(text.back(), '\n');
     EXPECT_FALSE(korvel_test::fileExists(dir.file("bad.txd")));
+}
+
+// A double-click on a listed file, and Enter on the selected one, open a
+// view of it; several stay open at once, and closing the main window closes
+// them.
+TEST_F(VantryFrameTest, ListOpensTextureViewsThatCloseWithTheWindow)
+{
+    TempDir dir;
+    listTwoFiles(dir);
+
+    wxCommandEvent doubleClick(wxEVT_LISTBOX_DCLICK, fileList->GetId());
+    doubleClick.SetEventObject(fileList);
+    doubleClick.SetInt(1);
+    fileList->GetEventHandler()->ProcessEvent(doubleClick);
+
+    fileList->SetSelection(0);
+    wxKeyEvent enter(wxEVT_KEY_DOWN);
+    enter.m_keyCode = WXK_RETURN;
+    enter.SetEventObject(fileList);
+    fileList->GetEventHandler()->ProcessEvent(enter);
+
+    std::vector<TextureView*> views = openViews();
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[0]->GetTitle(), std::filesystem::path(fileList->GetString(1).ToStdString()).filename().string());
+    EXPECT_EQ(views[1]->GetTitle(), std::filesystem::path(fileList->GetString(0).ToStdString()).filename().string());
+    for (TextureView* view : views) {
+        EXPECT_TRUE(view->IsShown());
+        EXPECT_TRUE(frame->IsEnabled()) << "the view is not modal";
+        korvel_test::waitForView(view);
+        EXPECT_EQ(view->grid()->cellCount(), korvel_test::mh2SampleTextures().size());
+    }
+    // The main window is unchanged and still usable.
+    expectLoaded();
+    EXPECT_EQ(fileList->GetCount(), 2u);
+    EXPECT_EQ(korvel_test::listDirectory(dir.path()), (std::vector<std::string>{"a.tex", "b.tex"}));
+
+    EXPECT_TRUE(frame->Close());
+    EXPECT_TRUE(openViews().empty());
+}
+
+// While a batch converts, a real double-click on the list (through the X
+// server) opens a view, and the view shows its thumbnails.
+TEST_F(VantryFrameTest, TextureViewOpensDuringABatch)
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activeLoop(&loop);
+    TempDir dir;
+    listTwoFiles(dir);
+    for (const char* name : {"c.tex", "d.tex", "e.tex"})
+        writeFile(dir.file(name), {1});
+    click(newButton);
+    frame->scanDirectory(dir.path());
+    ASSERT_EQ(fileList->GetCount(), 5u);
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield();
+        wxMilliSleep(5);
+    }
+
+    std::vector<size_t> viewsWhenConverting;
+    useFakeConverters([this, &viewsWhenConverting](const std::string&) {
+        viewsWhenConverting.push_back(openViews().size());
+        if (viewsWhenConverting.size() == 1) {
+            wxUIActionSimulator user;
+            user.MouseMove(fileList->ClientToScreen(wxPoint(40, 8)));
+            user.MouseDblClick();
+        }
+        // Gives the X server time to return the clicks before the batch
+        // takes its next look at the window's events.
+        wxMilliSleep(100);
+    });
+    click(convertButton);
+
+    ASSERT_EQ(viewsWhenConverting.size(), 5u);
+    EXPECT_EQ(viewsWhenConverting.front(), 0u);
+    EXPECT_EQ(viewsWhenConverting.back(), 1u) << "no view opened while the batch ran";
+    std::vector<TextureView*> views = openViews();
+    ASSERT_EQ(views.size(), 1u);
+    korvel_test::waitForView(views[0]);
+    EXPECT_EQ(views[0]->message(), "");
+    EXPECT_GT(views[0]->grid()->cellCount(), 0u);
+    expectIdle();
+}
+
+// One folder dropped on the window is scanned as if chosen in the directory
+// dialog; files, several folders, or a drop while files are listed do
+// nothing.
+TEST_F(VantryFrameTest, DroppedFolderIsScanned)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("other"));
+    for (const char* name : {"a.tex", "b.tex", "c.nft"})
+        writeFile(dir.file(name), {1});
+    chooseFormat(1);
+    auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    auto drop = [&](std::vector<std::string> paths) {
+        wxArrayString dropped;
+        for (const std::string& path : paths)
+            dropped.Add(path);
+        bool taken = target->OnDropFiles(10, 10, dropped);
+        wxTheApp->ProcessPendingEvents();
+        return taken;
+    };
+
+    EXPECT_FALSE(drop({dir.file("a.tex")}));
+    EXPECT_FALSE(drop({dir.path(), dir.file("other")}));
+    EXPECT_FALSE(drop({dir.file("missing")}));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(fileList->GetCount(), 0u);
+    expectIdle();
+
+    EXPECT_TRUE(drop({dir.path()}));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].message, "found 2 *.tex files");
+    std::vector<std::string> listed = itemsOf(fileList);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{dir.file("a.tex"), dir.file("b.tex")}));
+    expectLoaded();
+
+    // Files are listed: "select directory" is disabled, and so is dropping.
+    EXPECT_FALSE(drop({dir.file("other")}));
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fileList->GetCount(), 2u);
+    EXPECT_EQ(dialogs.otherDialogsShown, 0);
+}
+
+// Under GTK the choice's text area holds each label whole at the choice's
+// fixed 104 × 21 pixels, so none is cut short ("Manhu…").
+TEST_F(VantryFrameTest, FormatChoiceLabelsFit)
+{
+    for (int i = 0; i < 10; ++i)
+        wxTheApp->Yield();
+    EXPECT_EQ(formatChoice->GetSize(), wxSize(104, 21));
+    // The text sits in the combo box's cell view, drawn by its one text
+    // renderer with that renderer's padding.
+    GtkWidget* cellView = nullptr;
+    std::function<void(GtkWidget*)> find = [&](GtkWidget* widget) {
+        if (GTK_IS_CELL_VIEW(widget))
+            cellView = widget;
+        else if (GTK_IS_CONTAINER(widget))
+            gtk_container_forall(
+                GTK_CONTAINER(widget),
+                [](GtkWidget* part, gpointer data) { (*static_cast<std::function<void(GtkWidget*)>*>(data))(part); },
+                &find);
+    };
+    find(formatChoice->GetHandle());
+    ASSERT_NE(cellView, nullptr);
+    GList* renderers = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(formatChoice->GetHandle()));
+    ASSERT_NE(renderers, nullptr);
+    int xpad = 0, ypad = 0;
+    gtk_cell_renderer_get_padding(GTK_CELL_RENDERER(renderers->data), &xpad, &ypad);
+    g_list_free(renderers);
+    GtkAllocation room;
+    gtk_widget_get_allocation(cellView, &room);
+
+    for (unsigned i = 0; i < formatChoice->GetCount(); ++i) {
+        const wxString label = formatChoice->GetString(i);
+        SCOPED_TRACE(label.ToStdString());
+        PangoLayout* layout = gtk_widget_create_pango_layout(cellView, label.utf8_str());
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        g_object_unref(layout);
+        EXPECT_LE(width + 2 * xpad, room.width);
+        // And the control's own idea of the room the label needs.
+        EXPECT_LE(formatChoice->GetSizeFromTextSize(formatChoice->GetTextExtent(label).x).x, 104);
+    }
+    EXPECT_GT(room.width, 60) << "the text area itself was not squeezed";
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+// The texture view's thumbnails: one cell a texture, each a thumbnail over a
+// checkerboard with its caption below, laid out in as many columns as the
+// width holds and scrolled up and down; a resize lays them out again.
+// Clicking a cell, or Enter on the current one, chooses it.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+#include <wx/scrolwin.h>
+
+class TextureViewGrid : public wxScrolledCanvas {
+public:
+    struct Cell {
+        wxImage thumbnail;            // no image when the texture failed to decode
+        std::vector<wxString> caption; // name, width × height, format, level count
+        wxString failure;             // why there is no thumbnail
+    };
+
+    explicit TextureViewGrid(wxWindow* parent);
+
+    void setCells(std::vector<Cell> cells);
+    size_t cellCount() const { return cells.size(); }
+    const Cell& cell(size_t index) const { return cells.at(index); }
+    int columnCount() const { return columns; }
+    // Where cell `index` lies, in the grid's scrolled (virtual) coordinates.
+    wxRect cellRect(size_t index) const;
+    // The cell under `point` (virtual coordinates), or -1.
+    int cellAt(const wxPoint& point) const;
+
+    // Called with the index of a chosen cell.
+    std::function<void(size_t)> onChosen;
+
+private:
+    wxSize cellSize() const;
+    void layOut();
+    void onPaint(wxPaintEvent& event);
+    void onSize(wxSizeEvent& event);
+    void onLeftDown(wxMouseEvent& event);
+    void onKeyDown(wxKeyEvent& event);
+    void makeCurrent(size_t index);
+
+    std::vector<Cell> cells;
+    std::vector<wxBitmap> bitmaps; // made on first paint, on the window's thread
+    int columns = 1;
+    size_t current = 0;
+};

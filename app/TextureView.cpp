@@ -2,6 +2,8 @@
 // size), the background reading and decoding, and saving a level.
 #include "app/TextureView.h"
 
+#include <algorithm>
+
 #include <wx/dcbuffer.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>

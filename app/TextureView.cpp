@@ -135,7 +135,8 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
     auto* titleRow = new wxBoxSizer(wxHORIZONTAL);
     backButton = new wxButton(levelPanel, wxID_ANY, _("back"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "back");
-    titleText = new wxStaticText(levelPanel, wxID_ANY, wxEmptyString);
+    titleText = new wxStaticText(levelPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxST_ELLIPSIZE_END);
     titleRow->Add(backButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     titleRow->Add(titleText, 1, wxALIGN_CENTER_VERTICAL);
     levelColumn->Add(titleRow, 0, wxEXPAND | wxALL, 4);

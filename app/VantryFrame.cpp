@@ -151,7 +151,11 @@ VantryFrame::VantryFrame(wxWindow* parent, wxWindowID id)
     Connect(ID_LISTBOX1, wxEVT_COMMAND_LISTBOX_DOUBLECLICKED, wxCommandEventHandler(VantryFrame::onFileActivated));
     fileListBox->Bind(wxEVT_KEY_DOWN, &VantryFrame::onFileListKey, this);
     Bind(wxEVT_CLOSE_WINDOW, &VantryFrame::onClose, this);
+    // GTK hands a drop to the widget under the pointer: the list and the log
+    // take folders as the rest of the window does.
     SetDropTarget(new FolderDropTarget(this));
+    fileListBox->SetDropTarget(new FolderDropTarget(this));
+    logTextCtrl->SetDropTarget(new FolderDropTarget(this));
 
     // An icon that failed to load leaves an empty one.
     wxIcon frameIcon = wxICON(aaaa);

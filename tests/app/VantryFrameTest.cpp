@@ -648,6 +648,12 @@ TEST_F(VantryFrameTest, DroppedFolderIsScanned)
     for (const char* name : {"a.tex", "b.tex", "c.nft"})
         writeFile(dir.file(name), {1});
     chooseFormat(1);
+    // The window, its list and its log all take the drop alike.
+    for (wxWindow* window : {static_cast<wxWindow*>(fileList), static_cast<wxWindow*>(log)}) {
+        auto* other = dynamic_cast<wxFileDropTarget*>(window->GetDropTarget());
+        ASSERT_NE(other, nullptr);
+        EXPECT_FALSE(other->OnDropFiles(1, 1, wxArrayString(1, dir.file("a.tex"))));
+    }
     auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
     ASSERT_NE(target, nullptr);
     auto drop = [&](std::vector<std::string> paths) {
@@ -666,6 +672,8 @@ TEST_F(VantryFrameTest, DroppedFolderIsScanned)
     EXPECT_EQ(fileList->GetCount(), 0u);
     expectIdle();
 
+    // Dropped on the list this time.
+    target = dynamic_cast<wxFileDropTarget*>(fileList->GetDropTarget());
     EXPECT_TRUE(drop({dir.path()}));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].message, "found 2 *.tex files");

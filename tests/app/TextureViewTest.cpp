@@ -13,6 +13,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
@@ -187,6 +188,36 @@ TEST_F(TextureViewTest, ShowsEveryTextureOfAFileOfEachFormat)
         }
     }
     EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"bully-sample.nft", "manhunt.tex", "stories.chk"}));
+}
+
+// The grid holds as many columns as its width allows and lays the cells out
+// again when the window is resized.
+TEST_F(TextureViewTest, GridReflowsWhenResized)
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activeLoop(&loop);
+    TempDir dir;
+    writeFile(dir.file("bully-sample.nft"), sampleNft());
+    TextureView* view = openAndWait(dir.file("bully-sample.nft"), InputFormat::bully);
+    TextureViewGrid* grid = view->grid();
+    ASSERT_EQ(grid->cellCount(), 5u);
+    const int cellWidth = grid->cellRect(0).width;
+    const int cellHeight = grid->cellRect(0).height;
+    for (int columns : {1, 2, 4}) {
+        SCOPED_TRACE(columns);
+        view->SetClientSize(columns * cellWidth + cellWidth / 2, 2 * cellHeight);
+        for (int i = 0; i < 50 && grid->GetClientSize().x != view->GetClientSize().x; ++i) {
+            wxTheApp->Yield();
+            wxMilliSleep(2);
+        }
+        ASSERT_EQ(grid->GetClientSize().x, view->GetClientSize().x);
+        EXPECT_EQ(grid->columnCount(), columns);
+        const int rows = (5 + columns - 1) / columns;
+        EXPECT_EQ(grid->GetVirtualSize().y, rows * cellHeight);
+        EXPECT_EQ(grid->cellRect(4).GetPosition(), wxPoint((4 % columns) * cellWidth, (4 / columns) * cellHeight));
+        // A click lands on the cell drawn under it.
+        EXPECT_EQ(grid->cellAt(grid->cellRect(4).GetPosition() + wxPoint(5, 5)), 4);
+    }
 }
 
 // Thumbnails hold the texture's own pixels: a small one enlarged 4× in

@@ -178,7 +178,8 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
     // A name the narrow encoding can't hold reaches the reader empty and
     // fails in opening, as in a batch.
     wxCharBuffer narrow = path.mb_str(wxConvLibc);
-    startReading(narrow.data() ? narrow.data() : "", format, diffuseOnly, std::move(reader));
+    startReading(narrow.data() ? std::string(narrow.data(), narrow.length()) : std::string(), format, diffuseOnly,
+                 std::move(reader));
 }
 
 TextureView::~TextureView()
@@ -187,10 +188,9 @@ TextureView::~TextureView()
     worker.reset();
 }
 
-void TextureView::startReading(const wxString& narrowPath, InputFormat format, bool diffuseOnly,
+void TextureView::startReading(const std::string& path, InputFormat format, bool diffuseOnly,
                                TextureFileReader reader)
 {
-    const std::string path = narrowPath.ToStdString();
     worker->post([this, path, format, diffuseOnly, reader](const std::atomic<bool>& cancelled)
                      -> TextureViewWorker::Outcome {
         std::shared_ptr<const TextureFileContents> read;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -51,7 +53,7 @@ public:
     static const wxString readingText;
 
 private:
-    void startReading(const wxString& path, InputFormat format, bool diffuseOnly, TextureFileReader reader);
+    void startReading(const std::string& path, InputFormat format, bool diffuseOnly, TextureFileReader reader);
     void showMessage(const wxString& text);
     void updateLevelControls();
     void onSaveClicked(wxCommandEvent& event);

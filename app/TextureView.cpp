@@ -16,6 +16,7 @@
 #include "core/RsString.h"
 
 const wxString TextureView::readingText = wxString::FromUTF8("reading\xE2\x80\xA6");
+const wxString TextureView::noTexturesText = "the file holds no textures";
 
 namespace {
 
@@ -214,7 +215,12 @@ void TextureView::startReading(const std::string& path, InputFormat format, bool
             contents = read;
             textures = std::move(list);
             thumbnails->setCells(std::move(cells));
-            showThumbnails();
+            // A Bully file may hold only textures that "difuse only" leaves
+            // out; an empty grid would look like a view still reading.
+            if (textures.empty())
+                showMessage(noTexturesText);
+            else
+                showThumbnails();
         };
     });
 }

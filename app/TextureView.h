@@ -51,6 +51,7 @@ public:
     void savePng(const wxString& path);
 
     static const wxString readingText;
+    static const wxString noTexturesText;
 
 private:
     void startReading(const std::string& path, InputFormat format, bool diffuseOnly, TextureFileReader reader);

@@ -386,6 +386,21 @@ TEST_F(TextureViewTest, FailingFileShowsItsMessage)
     EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"bad.tex", "broken.chk"}));
 }
 
+// A Bully file whose only texture "difuse only" leaves out says so.
+TEST_F(TextureViewTest, FileWithoutTexturesSaysSo)
+{
+    TempDir dir;
+    NifWriter nif;
+    nif.addTexture("textures\\Wall_n.dds", nifDxtImage(nifDxt1, 8, 8, 1));
+    writeFile(dir.file("normals.nft"), nif.bytes());
+    TextureView* view = openAndWait(dir.file("normals.nft"), InputFormat::bully, true);
+    EXPECT_EQ(view->message(), TextureView::noTexturesText);
+    EXPECT_EQ(view->grid()->cellCount(), 0u);
+    view = openAndWait(dir.file("normals.nft"), InputFormat::bully, false);
+    EXPECT_EQ(view->message(), "");
+    EXPECT_EQ(view->grid()->cellCount(), 1u);
+}
+
 // A file of many textures whose decoding the test paces.
 class SlowContents : public TextureFileContents {
 public:

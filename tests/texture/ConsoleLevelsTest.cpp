@@ -385,9 +385,10 @@ TEST(ConsoleLevels, BadRasters)
     } catch (const RsString& failure) {
         EXPECT_STREQ(failure.c_str(), "unable to read a raster of 16 bits per pixel: 4, 8 and 32 are read");
     }
-    // Nothing stored: no level, nothing read.
+    // Nothing stored: no level, nothing read but the palette.
     raster.depth = 8;
-    EXPECT_EQ(expandConsoleLevels(raster, nullptr, 0, bytes.data(), texture), 0u);
+    const Bytes palette = slotPalette(8, 0x80);
+    EXPECT_EQ(expandConsoleLevels(raster, nullptr, 0, palette.data(), texture), 0u);
     EXPECT_EQ(texture.raster.count, 0u);
     EXPECT_EQ(texture.mipSizes.count, 0u);
 }

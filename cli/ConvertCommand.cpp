@@ -159,13 +159,11 @@ std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const Conv
 int runConvert(const ConvertOptions& options)
 {
     // The command line admits only the table's names.
-    const FormatInfo* forcedInfo = options.format.empty() ? nullptr : formatByCommandName(options.format.c_str());
-    const bool forced = forcedInfo != nullptr;
-    const InputFormat forcedFormat = forced ? forcedInfo->format : InputFormat::bully;
+    const FormatInfo* forced = options.format.empty() ? nullptr : formatByCommandName(options.format.c_str());
     std::vector<std::string> extensions;
     std::string specs; // "*.nft, *.tex or *.chk"
     for (const FormatInfo& info : inputFormats) {
-        if (forced && info.format != forcedFormat)
+        if (forced && &info != forced)
             continue;
         extensions.push_back(info.extension);
         if (!specs.empty())
@@ -191,7 +189,7 @@ int runConvert(const ConvertOptions& options)
     catchInterrupts();
     runInOrder<ConvertResult>(
         jobs.size(), options.jobs,
-        [&](size_t i) { return convertOne(jobs[i], options, forced ? &forcedFormat : nullptr); },
+        [&](size_t i) { return convertOne(jobs[i], options, forced ? &forced->format : nullptr); },
         [&](size_t i, const ConvertResult& result) {
             anyFailed = anyFailed || result.failed;
             if (!result.failed && !options.quiet) {

@@ -64,8 +64,7 @@ void eachLevel0OfFile(const std::string& path, const LevelSink& sink)
         eachLevel0(readTextures(file, baseName, signature.format), sink);
         return;
     }
-    throw RsString("%s is not a TXD, Manhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them",
-                   160, path.c_str());
+    throw unknownFormatFailure(path.c_str(), true);
 }
 
 // A file name for a texture: its name with the characters a file name can't

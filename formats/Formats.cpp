@@ -128,8 +128,13 @@ InputFormat inputFormatOf(RsInStream& file, const char* path)
         return signature.format;
     if (signature.kind == FileSignature::txd)
         throw RsString("%s is a TXD file already", 128, path);
-    throw RsString("%s is not a Manhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them", 160,
-                   path);
+    throw unknownFormatFailure(path, false);
+}
+
+RsString unknownFormatFailure(const char* path, bool txdRead)
+{
+    return RsString("%s is not a %sManhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them", 160,
+                    path, txdRead ? "TXD, " : "");
 }
 
 RsString inputPathOf(const char* path)

@@ -69,6 +69,9 @@ const char* signatureName(const FileSignature& signature);
 // The format of a file about to be converted, from its first bytes; a TXD
 // file or an unknown one fails with a message naming `path`.
 InputFormat inputFormatOf(RsInStream& file, const char* path);
+// The failure for a file at `path` whose first bytes name no input format
+// (nor a TXD file, where `txdRead` says those are read too).
+RsString unknownFormatFailure(const char* path, bool txdRead);
 
 // The path of an input file as the file streams take it: every '\\' becomes
 // '/', so that Windows-style paths name the same file and the base name,

@@ -385,9 +385,50 @@ TEST(ConsoleLevels, BadRasters)
     } catch (const RsString& failure) {
         EXPECT_STREQ(failure.c_str(), "unable to read a raster of 16 bits per pixel: 4, 8 and 32 are read");
     }
-    // Nothing stored: no level, nothing read.
+    // Nothing stored: no level, nothing read but the palette.
     raster.depth = 8;
-    EXPECT_EQ(expandConsoleLevels(raster, nullptr, 0, bytes.data(), texture), 0u);
+    const Bytes palette = slotPalette(8, 0x80);
+    EXPECT_EQ(expandConsoleLevels(raster, nullptr, 0, palette.data(), texture), 0u);
     EXPECT_EQ(texture.raster.count, 0u);
     EXPECT_EQ(texture.mipSizes.count, 0u);
+}
+
+// Every layout over stored bytes cut anywhere: the chain only shortens, and
+// (under the address sanitizer) nothing past the stored bytes is read.
+TEST(ConsoleLevels, NeverReadsPastTheStoredBytes)
+{
+    const ConsoleRaster::Rows layouts[] = {ConsoleRaster::quarters, ConsoleRaster::ps2Rows, ConsoleRaster::pspRows};
+    for (ConsoleRaster::Rows rows : layouts) {
+        for (unsigned depth : {4u, 8u, 32u}) {
+            for (bool tiled : {false, true}) {
+                for (unsigned side : {1u, 4u, 8u, 32u}) {
+                    ConsoleRaster raster = rasterOf(depth, side * 2, side, 6, rows);
+                    raster.tiled = tiled;
+                    raster.swizzleBits = 0x15;
+                    raster.clutOrder = true;
+                    const Bytes whole = pattern(size_t(side) * side * 24 + 64, side);
+                    const Bytes palette = slotPalette(depth == 32 ? 8 : depth, 0x40);
+                    unsigned before = 99;
+                    // Every cut within the first 1024 bytes, every 7th above them.
+                    for (size_t cut = whole.size(); cut-- > 0;) {
+                        if (cut > 1024 && cut % 7 != 0)
+                            continue;
+                        SCOPED_TRACE(std::to_string(rows) + " " + std::to_string(depth) + " " + std::to_string(side) +
+                                     " " + std::to_string(cut));
+                        const Bytes stored(whole.begin(), whole.begin() + cut);
+                        Texture texture;
+                        const unsigned kept = expandConsoleLevels(raster, stored.data(), stored.size(),
+                                                                  depth == 32 ? nullptr : palette.data(), texture);
+                        ASSERT_LE(kept, before);
+                        before = kept;
+                        ASSERT_EQ(texture.mipSizes.count, kept);
+                        uint64_t total = 0;
+                        for (unsigned i = 0; i < kept; ++i)
+                            total += texture.mipSizes.data[i];
+                        ASSERT_EQ(total, texture.raster.count);
+                    }
+                }
+            }
+        }
+    }
 }

@@ -84,5 +84,6 @@ void readPspRaster(StoriesTexture& texture, RsInStream& in, const TextureEntry& 
                             depth == 32 ? nullptr : bytes.data() + levelBytes, texture) == 0)
         throwTextureFailure(entry, RsString("has a level 0 of %u x %u pixels that its 16-byte x 8-row tiles do not "
                                             "fit in %u bytes",
-                                            96, texture.width, texture.height, static_cast<unsigned>(levelBytes)));
+                                            96, texture.width, texture.height,
+                                            std::max((texture.width * depth + 7) / 8, minPitch) * texture.height));
 }

@@ -1,7 +1,8 @@
 // Throughput of the Stories hot loops: palette expansion, the 32-bit and
-// 8-bit unswizzles and the whole reader, in bytes of 32-bit output (or of
-// unswizzled output) per second. A plain memcpy of the same output is the
-// reference: no loop that writes these bytes can beat it.
+// 8-bit unswizzles and the whole reader (PS2 and PSP files), in bytes of
+// 32-bit output (or of unswizzled output) per second. A plain memcpy of the
+// same output is the reference: no loop that writes these bytes can beat it.
+// PSP untiling is timed with the other console orders (console_bench.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -102,5 +103,28 @@ void BM_StoriesLoad(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * output);
 }
 BENCHMARK(BM_StoriesLoad);
+
+// The whole reader on a PSP file in memory: 8- and 4-bit textures with all
+// their levels and a 32-bit one, tiled.
+void BM_StoriesLoadPsp(benchmark::State& state)
+{
+    ChkFile file;
+    file.record = ChkRecord::psp;
+    file.textures.push_back(palettisedTexture("indexed8", 9, 9, 8, 9, 0, 1, ChkRecord::psp));
+    file.textures.push_back(palettisedTexture("indexed4", 9, 9, 4, 9, 0, 2, ChkRecord::psp));
+    file.textures.push_back(trueColourTexture("colour", 9, 9, false, 3, false, 1, ChkRecord::psp));
+    Bytes bytes = writeChk(file);
+    int64_t output = 0;
+    for (const ChkTexture& t : file.textures)
+        output += static_cast<int64_t>(chkExpectedPixels(t, ChkRecord::psp).size());
+    for (auto _ : state) {
+        BufferStream in(static_cast<unsigned>(bytes.size()), bytes.data());
+        Tex tex;
+        tex.load(in);
+        benchmark::DoNotOptimize(tex.data);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * output);
+}
+BENCHMARK(BM_StoriesLoadPsp);
 
 } // namespace

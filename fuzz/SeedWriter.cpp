@@ -210,22 +210,51 @@ void writeTcdtSeeds(const fs::path& root)
     std::printf("tcdt: %u seeds\n", corpus.written);
 }
 
-// Stories: the sample dictionary, and small ones with each raster kind,
-// swizzled and not, with the record layouts the writer knows.
+// Stories: the samples, and small dictionaries of every raster-record layout
+// with each raster kind, with and without a relocation table; PS2 ones also
+// with mirrored flag words and per-level swizzle masks with gaps, PSP ones
+// with levels under 8 rows, plain rows and a chain cut short.
 void writeTexSeeds(const fs::path& root)
 {
     using namespace korvel_test;
     Corpus corpus(root, "tex");
     corpus.add("sample", writeChk(chkSample()));
+    corpus.add("psp-sample", writeChk(chkPspSample()));
     ChkFile small;
     small.textures.push_back(trueColourTexture("colour", 2, 1, false, 1));
-    small.textures.push_back(trueColourTexture("swizzled", 3, 3, true, 2));
+    small.textures.push_back(trueColourTexture("swizzled", 3, 3, true, 2, false, 2));
     small.textures.push_back(palettisedTexture("four", 4, 2, 4, 2, 0, 3));
-    small.textures.push_back(palettisedTexture("eight", 4, 2, 8, 1, 1, 4));
+    small.textures.push_back(palettisedTexture("eight", 5, 4, 8, 3, 0x6, 4));
     corpus.add("small", writeChk(small));
     small.rasterRecordFlag = true;
     small.recordsBackwards = true;
     corpus.add("small-flagged-backwards", writeChk(small));
+    small.rasterRecordFlag = false;
+    small.recordsBackwards = false;
+    for (ChkRecord record : {ChkRecord::ps2Short, ChkRecord::ps2Long}) {
+        const std::string name = record == ChkRecord::ps2Short ? "ps2-short" : "ps2-long";
+        ChkFile file = small;
+        file.record = record;
+        file.relocationTable = true;
+        corpus.add(name + "-table", writeChk(file));
+        for (ChkTexture& t : file.textures)
+            t.mirroredWord = true;
+        file.relocationTable = false;
+        corpus.add(name + "-mirrored", writeChk(file));
+    }
+    ChkFile psp;
+    psp.record = ChkRecord::psp;
+    psp.textures.push_back(palettisedTexture("four", 5, 3, 4, 3, 0, 5, ChkRecord::psp));
+    psp.textures.push_back(palettisedTexture("eight", 4, 4, 8, 4, 0, 6, ChkRecord::psp));
+    psp.textures.push_back(trueColourTexture("colour", 3, 2, false, 7, false, 2, ChkRecord::psp));
+    psp.textures.push_back(trueColourTexture("plain", 2, 2, false, 8, false, 1, ChkRecord::psp));
+    psp.textures.back().tiled = false;
+    psp.textures.push_back(palettisedTexture("cut", 4, 4, 8, 3, 0, 9, ChkRecord::psp));
+    psp.textures.back().levelsStored = 1;
+    corpus.add("psp", writeChk(psp));
+    psp.relocationTable = true;
+    psp.pspGame = 4;
+    corpus.add("psp-table", writeChk(psp));
     std::printf("tex: %u seeds\n", corpus.written);
 }
 

@@ -1,18 +1,20 @@
 // Reading Stories texture dictionaries (".chk"). The file is a memory image
 // of a RenderWare texture dictionary in which every pointer is a file offset:
 // a header with the dictionary object at 32, whose texture list is a ring of
-// link words starting and ending at the list head, offset 40.
+// link words starting and ending at the list head, offset 40. Each texture
+// record names a raster record of one of three layouts (two PS2, one PSP),
+// the same for the whole file.
 #include "formats/stories/Tex.h"
 
 #include <unordered_set>
 #include <vector>
 
-#include "formats/stories/TextureEntry.h"
+#include "formats/stories/RasterLocation.h"
 
 namespace {
 
 const FourCCHeader storiesTag("xet");
-constexpr unsigned dictionaryObject = 32; // object type, raster-record flag
+constexpr unsigned dictionaryObject = 32; // object type, sub-type
 constexpr uint8_t dictionaryType = 6;
 constexpr unsigned listHead = 40;         // a link back here ends the list
 constexpr unsigned recordSize = 80;
@@ -23,16 +25,15 @@ constexpr unsigned nameSize = 64;
 constexpr uint64_t expansionLimit = 8;
 
 // Reads the texture record that `link` reaches; returns the link to the next.
-unsigned readEntry(RsInStream& file, unsigned link, bool rasterRecordFlag, TextureEntry& entry)
+unsigned readEntry(RsInStream& file, unsigned link, TextureEntry& entry)
 {
     if (link < recordLinkOffset)
         throw RsString("the texture list of this Stories tex file links to offset %u, inside no record", 96, link);
-    file.moveTo(link - recordLinkOffset);
+    entry.textureRecord = link - recordLinkOffset;
+    file.moveTo(entry.textureRecord);
     uint8_t record[recordSize];
     file.read(record, recordSize);
-    // Some dictionaries keep the raster record 8 bytes after the offset that
-    // the texture names.
-    entry.rasterRecord = loadLE32(record) + (rasterRecordFlag ? 8 : 0);
+    entry.rasterRecord = loadLE32(record);
     // The name may fill its whole field without a terminating zero.
     char name[nameSize + 1];
     std::memcpy(name, record + 16, nameSize);
@@ -57,7 +58,7 @@ void Tex::load(RsInStream& file)
     file.read(object, sizeof object);
     if (object[0] != dictionaryType)
         throw RsString("not a valide Stories texture dictionary");
-    bool rasterRecordFlag = object[1] != 0;
+    uint8_t subType = object[1]; // with the relocation table, tells the raster-record layouts apart
     file.moveBy(8);
     unsigned link = file.readUInt32();
 
@@ -76,8 +77,10 @@ void Tex::load(RsInStream& file)
             throw RsString("the texture list of this Stories tex file names more records than its %u bytes can hold",
                            128, fileSize);
         entries.emplace_back();
-        link = readEntry(file, link, rasterRecordFlag, entries.back());
+        link = readEntry(file, link, entries.back());
     }
+
+    locateRasters(file, entries, subType);
 
     release();
     allocate(static_cast<unsigned>(entries.size()), nullptr);

@@ -34,6 +34,7 @@ const SweepSample sweepSamples[] = {
     {"Manhunt2", InputFormat::manhunt2, ".tex", mh2Sample},
     {"Manhunt2Plain", InputFormat::manhunt2, ".tex", mh2SamplePlain},
     {"Stories", InputFormat::stories, ".chk", [] { return writeChk(chkSample()); }},
+    {"StoriesPsp", InputFormat::stories, ".chk", [] { return writeChk(chkPspSample()); }},
 };
 
 void PrintTo(const SweepSample& sample, std::ostream* out) { *out << sample.name; }

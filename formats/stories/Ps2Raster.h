@@ -1,0 +1,9 @@
+// The PS2 rasters of the Stories games (both record layouts): palettised or
+// 32-bit levels, each swizzled or not as its bit of the swizzle mask says.
+#pragma once
+
+#include "formats/stories/TextureEntry.h"
+#include "texture/RasterTexture.h"
+
+// Fills `texture` from the PS2 raster record and data `entry` locates.
+void readPs2Raster(StoriesTexture& texture, RsInStream& in, const TextureEntry& entry);

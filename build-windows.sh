@@ -17,11 +17,11 @@ if [ "${1:-}" = "--tests" ]; then
 fi
 tools/setup-windows.sh
 tools/build-windows-deps.sh build-windows/deps
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# A compiler launcher such as ccache comes from the environment
+# (CMAKE_CXX_COMPILER_LAUNCHER=ccache).
 cmake -S . -B build-windows/build -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DKORVEL_WINDOWS_DEPS="$PWD/build-windows/deps/prefix" \
-  -DKORVEL_GUI=OFF -DKORVEL_BENCH=OFF -DKORVEL_TESTS="$tests" "${launcher[@]}" >/dev/null
+  -DKORVEL_GUI=OFF -DKORVEL_BENCH=OFF -DKORVEL_TESTS="$tests" >/dev/null
 cmake --build build-windows/build -j"$(nproc)" --target "${targets[@]}"
 mkdir -p dist/windows
 cp build-windows/build/bin/korvel-convert.exe dist/windows/

@@ -15,6 +15,14 @@ namespace platform {
 
 namespace {
 
+// File names hold at most 255 UTF-16 units; a longer one is reported as an
+// invalid name, or (under wine) as a missing file.
+bool lastNameTooLong(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return path.size() - (slash == std::wstring::npos ? 0 : slash + 1) > 255;
+}
+
 HANDLE systemHandle(FILE* handle) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(handle))); }
 
 // One ReadFile or WriteFile moves at most this much.
@@ -30,13 +38,15 @@ FILE* openFile(const char* path, const char* mode)
 FILE* createNewFile(const char* path, Creation& result)
 {
     // Readers may look at the file, and it may be renamed, while it is written.
-    HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+    const std::wstring name = widePath(path);
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         result = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Creation::exists
-                 : error == ERROR_FILENAME_EXCED_RANGE                       ? Creation::nameTooLong
-                                                                             : Creation::failed;
+                 : error == ERROR_FILENAME_EXCED_RANGE || lastNameTooLong(name)
+                     ? Creation::nameTooLong
+                     : Creation::failed;
         return nullptr;
     }
     int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);

@@ -34,10 +34,19 @@ std::string utf8Text(const wchar_t* wide, size_t length)
 std::wstring widePath(const char* utf8)
 {
     std::wstring path = wideText(utf8);
+    // Behind the "\\?\" prefix the system takes the path literally, '/'
+    // included; no file name can hold a '/', so it can only mean a folder.
+    if (path.compare(0, 4, L"\\\\?\\") == 0) {
+        for (wchar_t& c : path) {
+            if (c == L'/')
+                c = L'\\';
+        }
+        return path;
+    }
     // Short paths go as they are: the system resolves them as the user
     // wrote them, "." and ".." included.
     constexpr size_t classicLimit = 248; // folder names must leave room for an 8.3 file name
-    if (path.size() < classicLimit || path.compare(0, 4, L"\\\\?\\") == 0)
+    if (path.size() < classicLimit)
         return path;
     DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (needed == 0)

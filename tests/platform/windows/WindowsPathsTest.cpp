@@ -1,0 +1,68 @@
+// Windows spellings of a path: backslashes, drive letters, the "\\?\"
+// prefix and paths longer than the classic 260-character limit all name the
+// same files through the streams.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "core/FileStream.h"
+#include "platform/Paths.h"
+#include "tests/support/Failure.h"
+#include "tests/support/Files.h"
+
+using namespace korvel_test;
+
+namespace {
+
+std::string withBackslashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// Writes "new" through an output stream into `folder` and reads it back
+// through an input stream at `spelling` + "/hud.txd".
+void roundTrip(const std::string& folder, const std::string& spelling)
+{
+    EXPECT_EQ(failureOf([&] {
+                  RsFileOutStream out(RsString((spelling + "/hud.txd").c_str()));
+                  out.write("new", 3);
+                  out.commit();
+              }),
+              "<no failure>");
+    EXPECT_EQ(failureOf([&] {
+                  RsString baseName;
+                  RsFileInStream in(baseName, RsString((spelling + "\\hud.txd").c_str()));
+                  EXPECT_EQ(in.size(), 3u);
+              }),
+              "<no failure>");
+    EXPECT_EQ(readFile(folder + "/hud.txd"), (Bytes{'n', 'e', 'w'}));
+}
+
+} // namespace
+
+TEST(WindowsPaths, EverySpellingOfAFolder)
+{
+    TempDir dir;
+    // The temporary folder is absolute, with a drive letter.
+    ASSERT_TRUE(dir.path().size() > 2 && dir.path()[1] == ':');
+    const std::string spellings[] = {dir.path(), withBackslashes(dir.path()), "\\\\?\\" + withBackslashes(dir.path())};
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        roundTrip(dir.path(), spelling);
+        EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"hud.txd"});
+        std::filesystem::remove(platform::nativePath(dir.file("hud.txd")));
+    }
+}
+
+TEST(WindowsPaths, PathsBeyondTheClassicLimit)
+{
+    TempDir dir;
+    std::string folder = dir.path();
+    while (folder.size() < 300)
+        folder += "/" + std::string(40, 'd');
+    ASSERT_TRUE(std::filesystem::create_directories(platform::nativePath(folder)));
+    roundTrip(folder, folder);
+}

@@ -41,10 +41,13 @@ fetch_source() {
     upstream="${version#*:}"; upstream="${upstream%-*}"
     folder="$sources/$source-$version"
     if [ ! -f "$folder/.unpacked" ]; then
+      # A version the archive did not serve is not asked for again.
+      [ -f "$folder.unavailable" ] && continue
       rm -rf "$folder" "$sources/download"
       mkdir -p "$sources/download"
       if ! (cd "$sources/download" && apt-get source -qq "$source=$version" >/dev/null 2>&1); then
         rm -rf "$sources/download"
+        touch "$folder.unavailable"
         continue
       fi
       mv "$sources/download/$source-$upstream" "$folder"

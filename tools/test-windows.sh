@@ -48,6 +48,10 @@ windows -q -o out-drive "Z:$(pwd | tr / '\\')\\${input//\//\\}"
 check "drive-letter path converts the same" cmp out-drive/"$(basename "${input%.tex}")".txd \
   out-linux/"$unicode_name"/"$(basename "${input%.tex}")".txd
 
+# The same file behind the "\\?\" prefix, which lifts the path length limit.
+windows -q -o out-prefixed "\\\\?\\Z:$(pwd | tr / '\\')\\in\\stories\\small.chk"
+check "prefixed path converts the same" cmp out-prefixed/small.txd out-linux/stories/small.txd
+
 # info --json on the TXD files, named the same way on both.
 txds=()
 while IFS= read -r f; do txds+=("${f#out-linux/}"); done < <(cd out-linux && find . -name '*.txd' | sort | sed 's|^\./||' | sed 's|^|out-linux/|')
@@ -72,7 +76,7 @@ check "missing file fails the same" same_text missing-windows.txt missing-linux.
 check "missing file exit status 1" [ "$status" = 1 ]
 
 # Nothing left behind by the temporary-file output.
-check "no temporary file left" [ -z "$(find out-windows out-drive preview-windows -name '*.korvel.*' -o -name '*.txd.*' -o -name '*.png.*')" ]
+check "no temporary file left" [ -z "$(find out-windows out-drive out-prefixed preview-windows -name '*.korvel.*' -o -name '*.txd.*' -o -name '*.png.*')" ]
 
 echo "windows end to end: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

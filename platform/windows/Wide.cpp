@@ -36,7 +36,10 @@ std::wstring widePath(const char* utf8)
     std::wstring path = wideText(utf8);
     // Behind the "\\?\" prefix the system takes the path literally, '/'
     // included; no file name can hold a '/', so it can only mean a folder.
-    if (path.compare(0, 4, L"\\\\?\\") == 0) {
+    // The file streams turn every backslash into '/', so the prefix may come
+    // as "//?/" too.
+    auto isSlash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (path.size() >= 4 && isSlash(path[0]) && isSlash(path[1]) && path[2] == L'?' && isSlash(path[3])) {
         for (wchar_t& c : path) {
             if (c == L'/')
                 c = L'\\';

@@ -48,7 +48,10 @@ TEST(WindowsPaths, EverySpellingOfAFolder)
     TempDir dir;
     // The temporary folder is absolute, with a drive letter.
     ASSERT_TRUE(dir.path().size() > 2 && dir.path()[1] == ':');
-    const std::string spellings[] = {dir.path(), withBackslashes(dir.path()), "\\\\?\\" + withBackslashes(dir.path())};
+    // The file streams turn backslashes into '/': the prefix may reach the
+    // system as "//?/".
+    const std::string spellings[] = {dir.path(), withBackslashes(dir.path()), "\\\\?\\" + withBackslashes(dir.path()),
+                                     "//?/" + dir.path()};
     for (const std::string& spelling : spellings) {
         SCOPED_TRACE(spelling);
         roundTrip(dir.path(), spelling);

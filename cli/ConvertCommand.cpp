@@ -84,10 +84,11 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
     return result;
 }
 
-// Absolute, normalised spellings of paths, so that two spellings of one file
-// compare equal. Normalising is the costly part of planning a batch; the
-// files of a folder come one after the other and share their folder's
-// spelling, which is worked out once.
+// Absolute, normalised spellings of paths, in the case the file system
+// compares names in, so that two spellings of one file compare equal.
+// Normalising is the costly part of planning a batch; the files of a folder
+// come one after the other and share their folder's spelling, which is
+// worked out once.
 class PathSpeller {
 public:
     // Relative paths are taken from `cwd`, the current folder, asked for once
@@ -96,7 +97,7 @@ public:
 
     std::string spell(const fs::path& path) const
     {
-        return platform::utf8Path((path.is_absolute() ? path : cwd / path).lexically_normal());
+        return platform::comparablePath(platform::utf8Path((path.is_absolute() ? path : cwd / path).lexically_normal()));
     }
 
     // The spelling of the entry `name` in `folder`.
@@ -112,7 +113,7 @@ public:
                 lastSpelling += '/';
             spelled = true;
         }
-        return lastSpelling + name;
+        return lastSpelling + platform::comparablePath(name);
     }
 
 private:

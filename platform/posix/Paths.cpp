@@ -8,6 +8,8 @@ std::filesystem::path nativePath(const std::string& utf8) { return std::filesyst
 
 std::string utf8Path(const std::filesystem::path& path) { return path.string(); }
 
+std::string comparablePath(const std::string& utf8) { return utf8; }
+
 std::vector<std::string> utf8Arguments(int argc, char** argv)
 {
     return std::vector<std::string>(argv, argv + argc);

@@ -17,6 +17,16 @@ std::string utf8Path(const std::filesystem::path& path)
     return utf8Text(wide.c_str(), wide.size());
 }
 
+std::string comparablePath(const std::string& utf8)
+{
+    // The file system's own case mapping is that of the system's upper-case
+    // table, which CharUpperBuffW applies character by character.
+    std::wstring wide = wideText(utf8.c_str());
+    if (!wide.empty())
+        CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return utf8Text(wide.c_str(), wide.size());
+}
+
 std::vector<std::string> utf8Arguments(int argc, char** argv)
 {
     int count = 0;

@@ -69,3 +69,16 @@ TEST(WindowsPaths, PathsBeyondTheClassicLimit)
     ASSERT_TRUE(std::filesystem::create_directories(platform::nativePath(folder)));
     roundTrip(folder, folder);
 }
+
+// Windows file systems ignore case: two names that differ only in case, in
+// any script, are one file, and the batch planning must see them as one.
+TEST(WindowsPaths, NamesDifferingInCaseCompareEqual)
+{
+    EXPECT_EQ(platform::comparablePath("C:/Games/T\xC3\x89XTURES/\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.txd"),
+              platform::comparablePath("c:/games/t\xC3\xA9xtures/\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.TXD"));
+    EXPECT_NE(platform::comparablePath("C:/games/a.txd"), platform::comparablePath("C:/games/b.txd"));
+
+    TempDir dir;
+    writeFile(dir.file("Hud.txd"), Bytes{1});
+    EXPECT_TRUE(fileExists(dir.file("hUD.TXD")));
+}

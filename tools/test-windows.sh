@@ -78,5 +78,5 @@ check "missing file exit status 1" [ "$status" = 1 ]
 # Nothing left behind by the temporary-file output.
 check "no temporary file left" [ -z "$(find out-windows out-drive out-prefixed preview-windows -name '*.korvel.*' -o -name '*.txd.*' -o -name '*.png.*')" ]
 
-echo "windows end to end: $passed passed, $failed failed"
+echo "windows-end-to-end: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

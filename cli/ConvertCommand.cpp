@@ -13,6 +13,7 @@
 #include "cli/Progress.h"
 #include "core/FileStream.h"
 #include "formats/Formats.h"
+#include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -33,8 +34,8 @@ struct ConvertResult {
 
 std::string directoryOf(const std::string& path)
 {
-    fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+    fs::path parent = platform::nativePath(path).parent_path();
+    return parent.empty() ? std::string(".") : platform::utf8Path(parent);
 }
 
 void makeDirectory(const std::string& directory)
@@ -45,10 +46,11 @@ void makeDirectory(const std::string& directory)
     if (directory == lastMade)
         return;
     std::error_code error;
-    if (!fs::is_directory(directory, error)) {
-        fs::create_directories(directory, error);
+    const fs::path folder = platform::nativePath(directory);
+    if (!fs::is_directory(folder, error)) {
+        fs::create_directories(folder, error);
         // Another thread may have created it meanwhile; only its absence counts.
-        if (!fs::is_directory(directory, error))
+        if (!fs::is_directory(folder, error))
             throw RsString("failed to create directory %s", 128, directory.c_str());
     }
     lastMade = directory;
@@ -82,10 +84,11 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
     return result;
 }
 
-// Absolute, normalised spellings of paths, so that two spellings of one file
-// compare equal. Normalising is the costly part of planning a batch; the
-// files of a folder come one after the other and share their folder's
-// spelling, which is worked out once.
+// Absolute, normalised spellings of paths, in the case the file system
+// compares names in, so that two spellings of one file compare equal.
+// Normalising is the costly part of planning a batch; the files of a folder
+// come one after the other and share their folder's spelling, which is
+// worked out once.
 class PathSpeller {
 public:
     // Relative paths are taken from `cwd`, the current folder, asked for once
@@ -94,7 +97,7 @@ public:
 
     std::string spell(const fs::path& path) const
     {
-        return (path.is_absolute() ? path : cwd / path).lexically_normal().string();
+        return platform::comparablePath(platform::utf8Path((path.is_absolute() ? path : cwd / path).lexically_normal()));
     }
 
     // The spelling of the entry `name` in `folder`.
@@ -102,15 +105,15 @@ public:
     {
         // "." and ".." are no entries of their own: normalising removes them.
         if (name.empty() || name == "." || name == "..")
-            return spell(fs::path(folder) / name);
+            return spell(platform::nativePath(folder) / platform::nativePath(name));
         if (folder != lastFolder || !spelled) {
             lastFolder = folder;
-            lastSpelling = spell(folder.empty() ? fs::path(".") : fs::path(folder));
+            lastSpelling = spell(folder.empty() ? fs::path(".") : platform::nativePath(folder));
             if (lastSpelling.empty() || lastSpelling.back() != '/')
                 lastSpelling += '/';
             spelled = true;
         }
-        return lastSpelling + name;
+        return lastSpelling + platform::comparablePath(name);
     }
 
 private:
@@ -130,16 +133,17 @@ std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const Conv
     PathSpeller inputSpeller(fs::current_path(error));
     PathSpeller outputSpeller = inputSpeller;
     for (const InputFile& file : files) {
-        const fs::path path(file.path);
+        const fs::path path = platform::nativePath(file.path);
         // The same file named twice (a folder and a file in it) converts once.
-        if (!inputs.insert(inputSpeller.spellIn(path.parent_path().string(), path.filename().string())).second)
+        if (!inputs.insert(inputSpeller.spellIn(platform::utf8Path(path.parent_path()), platform::utf8Path(path.filename()))).second)
             continue;
         ConvertJob job;
         job.path = file.path;
         if (options.outputDirectory.empty())
             job.outputDirectory = directoryOf(file.path);
         else
-            job.outputDirectory = (fs::path(options.outputDirectory) / file.subdirectory).string();
+            job.outputDirectory = platform::utf8Path(platform::nativePath(options.outputDirectory) /
+                                                     platform::nativePath(file.subdirectory));
         // Where the TXD lands: named after the base name of the path as the
         // file streams take it.
         const std::string target =

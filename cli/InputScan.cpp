@@ -2,9 +2,10 @@
 #include "cli/InputScan.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
-#include <unistd.h>
+
+#include "platform/Folder.h"
+#include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -12,13 +13,13 @@ namespace {
 
 bool isHidden(const fs::path& path)
 {
-    std::string name = path.filename().string();
+    std::string name = platform::utf8Path(path.filename());
     return name.empty() || name[0] == '.';
 }
 
 bool hasExtension(const fs::path& path, const std::vector<std::string>& extensions)
 {
-    std::string extension = path.extension().string();
+    std::string extension = platform::utf8Path(path.extension());
     return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
@@ -30,7 +31,7 @@ bool isRegularFile(const fs::directory_entry& entry)
 
 void noteFailure(const fs::path& folder, const std::error_code& error, std::vector<std::string>& failures)
 {
-    failures.push_back("failed to read folder " + folder.string() + ": " + error.message());
+    failures.push_back("failed to read folder " + platform::utf8Path(folder) + ": " + error.message());
 }
 
 void scanFlat(const fs::path& root, const std::vector<std::string>& extensions, std::vector<InputFile>& found,
@@ -39,7 +40,7 @@ void scanFlat(const fs::path& root, const std::vector<std::string>& extensions, 
     std::error_code error;
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
         if (!isHidden(it->path()) && isRegularFile(*it) && hasExtension(it->path(), extensions))
-            found.push_back({it->path().string(), std::string()});
+            found.push_back({platform::utf8Path(it->path()), std::string()});
     }
     if (error)
         noteFailure(root, error, failures);
@@ -54,7 +55,7 @@ std::string lastFolders(const fs::path& folder, int depth)
     size_t first = names.size() > static_cast<size_t>(depth) ? names.size() - static_cast<size_t>(depth) : 0;
     for (size_t i = first; i < names.size(); ++i)
         tail /= names[i];
-    return tail.generic_string();
+    return platform::utf8Path(tail);
 }
 
 // Symbolic links to folders are not followed, so a link cycle can't make the
@@ -79,8 +80,9 @@ void scanRecursive(const fs::path& root, const std::vector<std::string>& extensi
             continue;
         }
         // The iterator would skip such a folder without a word.
-        if (directory && access(path.c_str(), R_OK | X_OK) != 0) {
-            noteFailure(path, std::error_code(errno, std::generic_category()), failures);
+        std::error_code accessError;
+        if (directory && !platform::canEnterFolder(path, accessError)) {
+            noteFailure(path, accessError, failures);
             it.disable_recursion_pending();
             continue;
         }
@@ -90,7 +92,7 @@ void scanRecursive(const fs::path& root, const std::vector<std::string>& extensi
                 folderTail = lastFolders(parent, it.depth());
                 folder = std::move(parent);
             }
-            found.push_back({path.string(), folderTail});
+            found.push_back({platform::utf8Path(path), folderTail});
         }
     }
     if (error)
@@ -104,16 +106,17 @@ InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<st
     InputScan scan;
     for (const std::string& path : paths) {
         std::error_code error;
-        if (!fs::is_directory(path, error)) {
+        const fs::path root = platform::nativePath(path);
+        if (!fs::is_directory(root, error)) {
             scan.files.push_back({path, std::string()});
             continue;
         }
         std::vector<InputFile> found;
         const size_t failuresBefore = scan.failures.size();
         if (recursive)
-            scanRecursive(path, extensions, found, scan.failures);
+            scanRecursive(root, extensions, found, scan.failures);
         else
-            scanFlat(path, extensions, found, scan.failures);
+            scanFlat(root, extensions, found, scan.failures);
         if (found.empty() && scan.failures.size() == failuresBefore)
             scan.emptyDirectories.push_back(path);
         std::sort(found.begin(), found.end(),

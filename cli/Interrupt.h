@@ -4,10 +4,10 @@
 // process at once.
 #pragma once
 
-// Installs the handlers for SIGINT and SIGTERM, unless the signal is ignored.
-void catchInterrupts();
-// Whether a request came since catchInterrupts.
-bool interrupted();
+#include "platform/Interrupt.h"
+
+using platform::catchInterrupts;
+using platform::interrupted;
 
 // The exit status of a run that was interrupted, as shells report a SIGINT.
 constexpr int interruptedStatus = 130;

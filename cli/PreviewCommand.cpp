@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "formats/Formats.h"
+#include "platform/Paths.h"
 #include "rw/TextureDictionary.h"
 #include "texture/Decode.h"
 #include "texture/PngImage.h"
@@ -91,8 +92,9 @@ std::string pngNameFor(const RsString& textureName, std::set<std::string>& taken
 int runPreview(const PreviewOptions& options)
 {
     std::error_code error;
-    fs::create_directories(options.outputDirectory, error);
-    if (!fs::is_directory(options.outputDirectory, error)) {
+    const fs::path outputFolder = platform::nativePath(options.outputDirectory);
+    fs::create_directories(outputFolder, error);
+    if (!fs::is_directory(outputFolder, error)) {
         std::fprintf(stderr, "korvel-convert: failed to create directory %s\n", options.outputDirectory.c_str());
         return 1;
     }
@@ -110,7 +112,8 @@ int runPreview(const PreviewOptions& options)
         auto writeOne = [&](const RsTexture& texture, const uint8_t* data, unsigned size) {
             try {
                 RgbaImage image = decodeLevel(texture, 0, data, size);
-                std::string target = (fs::path(options.outputDirectory) / pngNameFor(texture.name, taken)).string();
+                std::string target =
+                    platform::utf8Path(outputFolder / platform::nativePath(pngNameFor(texture.name, taken)));
                 writePng(target, image);
                 written += "  " + target + "\n";
             } catch (const RsString& failure) {

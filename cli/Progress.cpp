@@ -1,7 +1,7 @@
 // Progress bar drawing.
 #include "cli/Progress.h"
 
-#include <unistd.h>
+#include "platform/Terminal.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ constexpr std::chrono::milliseconds redrawInterval(100);
 } // namespace
 
 ProgressBar::ProgressBar(size_t total, bool wanted)
-    : total(total), enabled(wanted && total > 0 && isatty(STDERR_FILENO)),
-      sharesTerminal(isatty(STDOUT_FILENO)), lastDraw()
+    : total(total), enabled(wanted && total > 0 && platform::standardErrorIsTerminal()),
+      sharesTerminal(platform::standardOutputIsTerminal()), lastDraw()
 {
     if (enabled)
         draw();

@@ -1,20 +1,18 @@
 // korvel-convert: converts game texture files into TXD files from the command
 // line, printing the same log lines as the window, and shows what TXD files
 // hold (info) or what their textures look like (preview).
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "cli/Commands.h"
 #include "formats/Formats.h"
+#include "platform/Cores.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/Terminal.h"
 
 namespace {
 
@@ -22,27 +20,13 @@ const char* const subcommandNames[] = {"convert", "info", "preview"};
 
 // `convert` is the default: without a subcommand name the arguments are
 // convert's, as in "korvel-convert --format tex folder".
-bool namesSubcommandOrTopLevelFlag(const char* argument)
+bool namesSubcommandOrTopLevelFlag(const std::string& argument)
 {
     for (const char* name : subcommandNames) {
-        if (std::strcmp(argument, name) == 0)
+        if (argument == name)
             return true;
     }
-    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
-           std::strcmp(argument, "--version") == 0;
-}
-
-// A batch allocates and frees buffers the size of each file, one file after
-// the other. glibc's defaults give large freed buffers back to the system
-// at once, so every file would fault in fresh zero-filled pages, costing more
-// than the conversion itself; keeping them for the next file is bounded by
-// the largest files in flight.
-void keepFreedBuffersForTheNextFile()
-{
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
+    return argument == "--help" || argument == "-h" || argument == "--version";
 }
 
 // What --format admits: each input format's command-line name.
@@ -52,12 +36,6 @@ std::vector<std::string> formatCommandNames()
     for (const FormatInfo& format : inputFormats)
         names.push_back(format.commandName);
     return names;
-}
-
-unsigned defaultJobs()
-{
-    unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
 }
 
 } // namespace
@@ -74,7 +52,7 @@ int main(int argc, char** argv)
                "Exit status: 0 all files succeeded, 1 any file failed, 2 usage error, 130 interrupted.");
 
     ConvertOptions convert;
-    convert.jobs = defaultJobs();
+    convert.jobs = platform::coreCount();
     CLI::App* convertCommand = app.add_subcommand("convert", "Convert texture files into TXD files (the default)");
     convertCommand->add_option("--format", convert.format,
                                "Input format for every file: nft (Bully), tex (Manhunt 2) or chk (Stories); "
@@ -113,12 +91,15 @@ int main(int argc, char** argv)
         ->required()
         ->type_name("");
 
-    if (argc < 2) {
+    platform::prepareConsole();
+    // Paths are UTF-8 from here on, on every system.
+    std::vector<std::string> arguments = platform::utf8Arguments(argc, argv);
+    if (arguments.size() < 2) {
         std::fputs(app.help().c_str(), stderr);
         return 2;
     }
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (!namesSubcommandOrTopLevelFlag(argv[1]))
+    arguments.erase(arguments.begin());
+    if (!namesSubcommandOrTopLevelFlag(arguments.front()))
         arguments.insert(arguments.begin(), "convert");
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -129,11 +110,11 @@ int main(int argc, char** argv)
         return status == 0 ? 0 : 2;
     }
 
-    keepFreedBuffersForTheNextFile();
+    platform::keepFreedBuffers();
     // A reader that closes the pipe (korvel-convert ... | head) must not kill
     // the process halfway through writing a file; the failed writes are
     // noticed below instead.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignoreBrokenPipes();
     int status = convertCommand->parsed() ? runConvert(convert)
                  : infoCommand->parsed()  ? runInfo(info)
                                           : runPreview(preview);

@@ -4,16 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 #include "core/Strings.h"
+#include "platform/File.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -62,7 +60,7 @@ bool releaseHandle(FILE* handle)
 RsFileStream::RsFileStream(const char* path, unsigned access, unsigned kind) : file(nullptr)
 {
     RsString mode("%c%c", 3, access == writing ? 'w' : 'r', kind == binary ? 'b' : '\0');
-    file = std::fopen(path ? path : "", mode.c_str());
+    file = platform::openFile(path ? path : "", mode.c_str());
     if (!file)
         throwOpenFailure(path ? path : "", access, kind);
     registerHandle(file);
@@ -105,17 +103,17 @@ RsFileInStream::RsFileInStream(RsString& baseName, const RsString& path)
 {
     // The size of the file just opened: asking the handle rather than the path
     // saves a second path look-up and can't see another file put there since.
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    uint64_t bytes = 0;
+    if (!platform::regularFileSize(file, bytes)) {
         closeNow();
         throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "reading");
     }
     // Positions and sizes are 32-bit throughout the formats read here.
-    if (info.st_size >= 0x80000000LL) {
+    if (bytes >= 0x80000000u) {
         closeNow();
         throw RsString("file %s is too large: files of 2 GiB or more are not supported", 128, path.c_str());
     }
-    fileSize = static_cast<unsigned>(info.st_size);
+    fileSize = static_cast<unsigned>(bytes);
 }
 
 void RsFileInStream::seek(unsigned newPosition) { position = newPosition; }
@@ -129,16 +127,7 @@ size_t RsFileInStream::readAt(uint64_t offset, char* destination, size_t count)
     if (offset >= fileSize)
         return 0;
     count = std::min<uint64_t>(count, fileSize - offset);
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = pread(fileno(file), destination + done, count - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
+    return platform::readAt(file, offset, destination, count);
 }
 
 void RsFileInStream::read(void* buffer, unsigned count)
@@ -170,17 +159,17 @@ unsigned RsFileInStream::tell() { return position > 0xFFFFFFFFu ? 0xFFFFFFFFu : 
 namespace {
 
 // A new temporary file in the target's directory, so the final rename stays
-// on one file system and is atomic. It is created exclusively ("x": never an
+// on one file system and is atomic. It is created exclusively (never an
 // existing file or link of that name) and, like any new file, with the
-// permissions the process's umask leaves; changing the umask to learn it
-// would race with folders that other threads create meanwhile. Names are
+// permissions the system gives new files; changing the process's umask to
+// learn them would race with folders that other threads create meanwhile. Names are
 // unique within the process; one left behind by another process is skipped.
 // The name is the target's with ".<pid>-<n>" added, which tells what a file
 // left behind by a killed process was; for a target name within a few bytes
 // of the file system's limit it is ".korvel.<pid>-<n>" in the same folder.
 FILE* createTemporary(const RsString& target, RsString& temporaryPath)
 {
-    static const unsigned process = static_cast<unsigned>(getpid());
+    static const unsigned process = platform::processId();
     static std::atomic<unsigned> serial{0};
     const char* slash = std::strrchr(target.c_str(), '/');
     const RsString folder = slash ? RsString::fromSpan(target.c_str(), static_cast<size_t>(slash - target.c_str()))
@@ -189,16 +178,17 @@ FILE* createTemporary(const RsString& target, RsString& temporaryPath)
     for (int attempt = 0; attempt < 100; ++attempt) {
         RsString candidate = shortName ? RsString("%s/.korvel.%u-%u", 64, folder.c_str(), process, serial++)
                                        : RsString("%s.%u-%u", 64, target.c_str(), process, serial++);
-        FILE* handle = std::fopen(candidate.c_str(), "wbx");
+        platform::Creation result;
+        FILE* handle = platform::createNewFile(candidate.c_str(), result);
         if (handle) {
             temporaryPath = candidate;
             return handle;
         }
-        if (errno == ENAMETOOLONG && !shortName && slash) {
+        if (result == platform::Creation::nameTooLong && !shortName && slash) {
             shortName = true;
             continue;
         }
-        if (errno != EEXIST)
+        if (result != platform::Creation::exists)
             return nullptr;
     }
     return nullptr;
@@ -219,39 +209,14 @@ RsFileOutStream::~RsFileOutStream()
     if (!committed) {
         closeNow();
         if (!temporaryPath.empty())
-            unlink(temporaryPath.c_str());
+            platform::removeFile(temporaryPath.c_str());
     }
 }
 
 bool RsFileOutStream::writeOut(const void* data, size_t count)
 {
-    iovec parts[2] = {{buffer, pending}, {const_cast<void*>(data), count}};
-    iovec* part = parts;
-    int left = 2;
-    for (;;) {
-        // Parts written in full, or empty, are done.
-        while (left > 0 && part->iov_len == 0) {
-            ++part;
-            --left;
-        }
-        if (left == 0)
-            break;
-        ssize_t n = writev(fileno(file), part, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        for (size_t written = static_cast<size_t>(n); written != 0;) {
-            size_t taken = std::min(written, part->iov_len);
-            part->iov_base = static_cast<char*>(part->iov_base) + taken;
-            part->iov_len -= taken;
-            written -= taken;
-            if (part->iov_len == 0) {
-                ++part;
-                --left;
-            }
-        }
-    }
+    if (!platform::writeBoth(file, buffer, pending, data, count))
+        return false;
     pending = 0;
     return true;
 }
@@ -274,7 +239,7 @@ void RsFileOutStream::commit()
     bool flushed = file && writeOut(nullptr, 0);
     if (closeNow() != 0 || !flushed)
         throw RsString("failed to write file %s", 128, targetPath.c_str());
-    if (std::rename(temporaryPath.c_str(), targetPath.c_str()) != 0)
+    if (!platform::replaceFile(temporaryPath.c_str(), targetPath.c_str()))
         throw RsString("failed to replace file %s", 128, targetPath.c_str());
     committed = true;
 }

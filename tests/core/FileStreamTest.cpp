@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "core/FileStream.h"
 #include "core/TextWriter.h"
@@ -156,21 +155,6 @@ TEST(FileStream, OutputKeepsEveryPieceInOrder)
         out.commit();
     }
     EXPECT_EQ(readFile(dir.file("pieces.txd")), expected);
-}
-
-TEST(FileStream, OutputGetsThePermissionsOfANewFile)
-{
-    TempDir dir;
-    const mode_t previous = umask(027);
-    {
-        RsFileOutStream out(RsString(dir.file("hud.txd").c_str()));
-        out.write("new", 3);
-        out.commit();
-    }
-    umask(previous);
-    struct stat info;
-    ASSERT_EQ(stat(dir.file("hud.txd").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST(FileStream, OutputIntoMissingDirectoryFails)

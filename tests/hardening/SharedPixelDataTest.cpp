@@ -4,13 +4,13 @@
 // of a few hundred kilobytes would ask for gigabytes. Names are shared the same
 // way, and a header declares its blocks and strings by count.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <string>
 
 #include "core/BufferStream.h"
 #include "formats/bully/NifInStream.h"
 #include "formats/bully/Nft.h"
+#include "tests/support/HeapUse.h"
 #include "tests/support/NifWriter.h"
 
 using namespace korvel_test;
@@ -86,12 +86,12 @@ TEST(SharedPixelData, BullyHeaderTablesCostMemoryInProportionToTheFile)
     writer.addTexture("a.dds", nifDxtImage(nifDxt1, 4, 4, 1));
     Bytes file = writer.bytes();
 
-    const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+    const size_t before = heapBytesInUse();
     BufferStream in(static_cast<unsigned>(file.size()), file.data());
     NifInStream nif(in);
-    const size_t held = mallinfo2().uordblks + mallinfo2().hblkhd - before;
+    const size_t held = heapBytesInUse() - before;
     if (held < file.size())
-        GTEST_SKIP() << "this allocator does not report through mallinfo2";
+        GTEST_SKIP() << "this allocator does not report the memory it holds";
     EXPECT_LT(held, file.size() * 4) << held << " bytes held for a file of " << file.size();
     EXPECT_EQ(nif.blockCount(), 200002u);
     EXPECT_STREQ(nif.textureName(200000).c_str(), "a");

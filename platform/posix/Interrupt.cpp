@@ -1,9 +1,11 @@
-// Interrupt requests, noted by a signal handler and read by the batch loops.
-#include "cli/Interrupt.h"
+// Interrupt requests are SIGINT and SIGTERM, noted by a signal handler.
+#include "platform/Interrupt.h"
 
 #include <atomic>
 #include <initializer_list>
 #include <signal.h>
+
+namespace platform {
 
 namespace {
 
@@ -24,11 +26,11 @@ void catchInterrupts()
     for (int signal : {SIGINT, SIGTERM}) {
         struct sigaction previous;
         sigaction(signal, &action, &previous);
-        // A signal the caller chose to ignore (Ctrl-C for a job started in
-        // the background) stays ignored.
         if (previous.sa_handler == SIG_IGN)
             sigaction(signal, &previous, nullptr);
     }
 }
 
 bool interrupted() { return requested.load(); }
+
+} // namespace platform

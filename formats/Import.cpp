@@ -1,0 +1,236 @@
+// Import and pack: reading the game file and the TXD files, pairing textures
+// by name and handing the result to the writer of the game's format.
+#include "formats/Import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "core/FileStream.h"
+#include "formats/Detect.h"
+#include "formats/bully/NftWriter.h"
+#include "formats/manhunt2/Mh2InStream.h"
+#include "formats/manhunt2/TcdtWriter.h"
+#include "rw/TextureDictionary.h"
+
+namespace {
+
+// The bytes of a level of `width` x `height` pixels in the texture's format.
+uint64_t levelBytes(const RsTexture& texture, unsigned width, unsigned height)
+{
+    if (texture.dxtVersion == 0)
+        return uint64_t(width) * height * 4;
+    return uint64_t((width + 3) / 4) * ((height + 3) / 4) * (texture.dxtVersion == 1 ? 8 : 16);
+}
+
+// A game reads each level by its size and format: levels of any other length
+// would be read shifted. The TXD reader takes whatever lengths a file gives.
+void requireWholeLevels(const RwTextureNativeSection& texture)
+{
+    if (texture.width == 0 || texture.height == 0 || texture.levels.levelCount() == 0)
+        throw RsString("the texture %s has no pixels", 96, texture.name.c_str());
+    unsigned level = 0;
+    texture.levels.forEachLevel([&](const uint8_t*, unsigned size) {
+        const uint64_t expected =
+            levelBytes(texture, std::max(1u, unsigned(texture.width) >> level), std::max(1u, unsigned(texture.height) >> level));
+        if (size != expected)
+            throw RsString("the texture %s has a level %u of %u bytes, which its size and format don't give", 128,
+                           texture.name.c_str(), level, size);
+        ++level;
+    });
+}
+
+struct TxdFiles {
+    std::vector<std::unique_ptr<RwTextureDictionarySection>> dictionaries;
+    struct Texture {
+        const RwTextureNativeSection* native;
+        const char* path;
+    };
+    std::vector<Texture> textures;
+};
+
+TxdFiles readTxdFiles(const std::vector<RsString>& paths, void (*requireFormat)(const RsTexture&))
+{
+    TxdFiles files;
+    for (const RsString& path : paths) {
+        files.dictionaries.push_back(readTxdFile(path));
+        for (const RwTextureNativeSection& native : *files.dictionaries.back()) {
+            requireFormat(native);
+            requireWholeLevels(native);
+            files.textures.push_back({&native, path.c_str()});
+        }
+    }
+    return files;
+}
+
+std::string foldedName(const RsString& name)
+{
+    std::string folded(name.c_str());
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+// Whether a TXD texture holds exactly what the game texture converts to.
+bool sameAsGame(const RwTextureNativeSection& txd, RasterTexture& game)
+{
+    if (txd.dxtVersion != game.dxtVersion || txd.width != game.width || txd.height != game.height ||
+        txd.levels.levelCount() != game.mipSizes.count || game.raster.count < game.dataOffset())
+        return false;
+    const uint8_t* at = game.raster.bytes() + game.dataOffset();
+    uint64_t left = game.raster.count - game.dataOffset();
+    bool same = true;
+    unsigned level = 0;
+    txd.levels.forEachLevel([&](const uint8_t* bytes, unsigned size) {
+        if (!same || size != game.mipSizes.data[level] || size > left ||
+            (size != 0 && std::memcmp(bytes, at, size) != 0))
+            same = false;
+        at += size;
+        left -= std::min<uint64_t>(left, size);
+        ++level;
+    });
+    return same;
+}
+
+// Pairs every TXD texture with a game texture of its name and returns, per
+// game texture, the TXD texture that replaces it (nullptr: none, or one that
+// holds the same image).
+template <class Dictionary>
+std::vector<const RwTextureNativeSection*> pairTextures(const TxdFiles& txd, Dictionary& game, const RsString& gamePath,
+                                                        std::vector<WrittenTexture>& written)
+{
+    std::map<std::string, std::vector<unsigned>> byName;
+    for (unsigned i = game.count; i-- > 0;)
+        byName[foldedName(game.data[i].name)].push_back(i);
+    std::vector<const RwTextureNativeSection*> replacements(game.count, nullptr);
+    for (const TxdFiles::Texture& texture : txd.textures) {
+        auto found = byName.find(foldedName(texture.native->name));
+        if (found == byName.end())
+            throw RsString("the texture %s of %s has no namesake in %s: nothing was written", 128,
+                           texture.native->name.c_str(), texture.path, gamePath.c_str());
+        if (found->second.empty())
+            throw RsString("the texture %s comes more often in the TXD files than in %s: nothing was written", 128,
+                           texture.native->name.c_str(), gamePath.c_str());
+        const unsigned index = found->second.back();
+        found->second.pop_back();
+        const bool changed = !sameAsGame(*texture.native, game.data[index]);
+        if (changed)
+            replacements[index] = texture.native;
+        written.push_back({texture.native->name, changed});
+    }
+    return replacements;
+}
+
+void readWholeFile(const RsString& path, BufferStream& bytes)
+{
+    RsString baseName;
+    RsFileInStream file(baseName, path);
+    bytes.resize(file.size());
+    bytes.readContent(file);
+}
+
+} // namespace
+
+std::unique_ptr<RwTextureDictionarySection> readTxdFile(const RsString& path)
+{
+    auto dictionary = std::make_unique<RwTextureDictionarySection>();
+    try {
+        RsString baseName;
+        RsFileInStream file(baseName, path);
+        readTxd(file, *dictionary);
+    } catch (const RsString& failure) {
+        throw RsString("%s: %s", 256, path.c_str(), failure.c_str());
+    }
+    return dictionary;
+}
+
+GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>& txdPaths) : gamePath(path)
+{
+    readWholeFile(gamePath, original);
+    const DetectedFormat format = detectStreamFormat(original);
+    if (format == DetectedFormat::manhunt2) {
+        original.moveTo(0);
+        Mh2InStream envelope(original);
+        BufferStream* inflated = envelope.decompressedData();
+        compressed = inflated != nullptr;
+        BufferStream& plain = inflated ? *inflated : original;
+        plain.moveTo(0);
+        Tcdt tcdt;
+        tcdt.load(plain);
+        // Only PC dictionaries hold DDS pixel blocks.
+        for (const Mh2Texture& texture : tcdt)
+            if (texture.raster.count < 4 || std::memcmp(texture.raster.bytes(), "DDS ", 4) != 0)
+                throw RsString("%s is not a Manhunt 2 PC dictionary: textures can be imported into PC files only",
+                               128, gamePath.c_str());
+        TxdFiles txd = readTxdFiles(txdPaths, requireMh2PcFormat);
+        auto replacements = pairTextures(txd, tcdt, gamePath, written);
+        unchanged = std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
+        if (!unchanged)
+            rewriteTcdt(result, plain, tcdt, replacements);
+    } else if (format == DetectedFormat::bully) {
+        original.moveTo(0);
+        Nft nft;
+        nft.load(original, true);
+        TxdFiles txd = readTxdFiles(txdPaths, requireNifFormat);
+        auto replacements = pairTextures(txd, nft, gamePath, written);
+        unchanged = std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
+        if (!unchanged)
+            rewriteNft(result, original, nft, replacements);
+    } else if (format == DetectedFormat::txd) {
+        throw RsString("%s is a TXD file: textures are imported into a Manhunt 2 tex or Bully nft file", 128,
+                       gamePath.c_str());
+    } else {
+        throw RsString("%s is not a Manhunt 2 tex or Bully nft file: its first bytes match neither", 128,
+                       gamePath.c_str());
+    }
+}
+
+GameFileImport::~GameFileImport() = default;
+
+void GameFileImport::write(const RsString& path) const
+{
+    RsFileOutStream out(path);
+    // Nothing changed: the file as it was, compressed stream included.
+    if (unchanged)
+        out.writeBlock(original.bytes(), original.count);
+    else if (compressed)
+        writeMh2File(out, result, true);
+    else
+        out.writeBlock(result.bytes(), result.count);
+    out.commit();
+}
+
+bool GameFileImport::keepBackup() const
+{
+    const RsString backup("%s.bak", 64, gamePath.c_str());
+    std::error_code error;
+    // A link of that name counts as a file, even when it leads nowhere.
+    if (std::filesystem::symlink_status(backup.c_str(), error).type() != std::filesystem::file_type::not_found)
+        return false;
+    RsFileOutStream out(backup);
+    out.writeBlock(original.bytes(), original.count);
+    out.commit();
+    return true;
+}
+
+TexturePack::TexturePack(const std::vector<RsString>& txdPaths)
+{
+    TxdFiles txd = readTxdFiles(txdPaths, requireMh2PcFormat);
+    std::vector<const RwTextureNativeSection*> textures;
+    for (const TxdFiles::Texture& texture : txd.textures) {
+        textures.push_back(texture.native);
+        written.push_back({texture.native->name, true});
+    }
+    packTcdt(dictionary, textures);
+}
+
+TexturePack::~TexturePack() = default;
+
+void TexturePack::write(const RsString& path, bool compress) const
+{
+    RsFileOutStream out(path);
+    writeMh2File(out, dictionary, compress);
+    out.commit();
+}

@@ -43,7 +43,6 @@ void requireWholeLevels(const RwTextureNativeSection& texture)
 }
 
 struct TxdFiles {
-    std::vector<std::unique_ptr<RwTextureDictionarySection>> dictionaries;
     struct Texture {
         const RwTextureNativeSection* native;
         const char* path;
@@ -51,17 +50,15 @@ struct TxdFiles {
     std::vector<Texture> textures;
 };
 
-TxdFiles readTxdFiles(const std::vector<RsString>& paths, void (*requireFormat)(const RsTexture&))
+TxdFiles texturesOf(const std::vector<TxdInput>& inputs, void (*requireFormat)(const RsTexture&))
 {
     TxdFiles files;
-    for (const RsString& path : paths) {
-        files.dictionaries.push_back(readTxdFile(path));
-        for (const RwTextureNativeSection& native : *files.dictionaries.back()) {
+    for (const TxdInput& input : inputs)
+        for (const RwTextureNativeSection& native : *input.dictionary) {
             requireFormat(native);
             requireWholeLevels(native);
-            files.textures.push_back({&native, path.c_str()});
+            files.textures.push_back({&native, input.name.c_str()});
         }
-    }
     return files;
 }
 
@@ -146,9 +143,29 @@ std::unique_ptr<RwTextureDictionarySection> readTxdFile(const RsString& path)
     return dictionary;
 }
 
+std::vector<TxdInput> readTxdFiles(const std::vector<RsString>& paths)
+{
+    std::vector<TxdInput> inputs;
+    for (const RsString& path : paths)
+        inputs.push_back({path, readTxdFile(path)});
+    return inputs;
+}
+
 GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>& txdPaths) : gamePath(path)
 {
     readWholeFile(gamePath, original);
+    prepare(readTxdFiles(txdPaths));
+}
+
+GameFileImport::GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size,
+                               const std::vector<TxdInput>& txd)
+    : gamePath(gameName), original(size, gameFile)
+{
+    prepare(txd);
+}
+
+void GameFileImport::prepare(const std::vector<TxdInput>& txdInputs)
+{
     const DetectedFormat format = detectStreamFormat(original);
     if (format == DetectedFormat::manhunt2) {
         original.moveTo(0);
@@ -164,7 +181,7 @@ GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>
             if (texture.raster.count < 4 || std::memcmp(texture.raster.bytes(), "DDS ", 4) != 0)
                 throw RsString("%s is not a Manhunt 2 PC dictionary: textures can be imported into PC files only",
                                128, gamePath.c_str());
-        TxdFiles txd = readTxdFiles(txdPaths, requireMh2PcFormat);
+        TxdFiles txd = texturesOf(txdInputs, requireMh2PcFormat);
         auto replacements = pairTextures(txd, tcdt, gamePath, written);
         unchanged = std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
         if (!unchanged)
@@ -173,7 +190,7 @@ GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>
         original.moveTo(0);
         Nft nft;
         nft.load(original, true);
-        TxdFiles txd = readTxdFiles(txdPaths, requireNifFormat);
+        TxdFiles txd = texturesOf(txdInputs, requireNifFormat);
         auto replacements = pairTextures(txd, nft, gamePath, written);
         unchanged = std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
         if (!unchanged)
@@ -192,6 +209,12 @@ GameFileImport::~GameFileImport() = default;
 void GameFileImport::write(const RsString& path) const
 {
     RsFileOutStream out(path);
+    write(out);
+    out.commit();
+}
+
+void GameFileImport::write(RsOutStream& out) const
+{
     // Nothing changed: the file as it was, compressed stream included.
     if (unchanged)
         out.writeBlock(original.bytes(), original.count);
@@ -199,7 +222,6 @@ void GameFileImport::write(const RsString& path) const
         writeMh2File(out, result, true);
     else
         out.writeBlock(result.bytes(), result.count);
-    out.commit();
 }
 
 bool GameFileImport::keepBackup() const
@@ -215,9 +237,11 @@ bool GameFileImport::keepBackup() const
     return true;
 }
 
-TexturePack::TexturePack(const std::vector<RsString>& txdPaths)
+TexturePack::TexturePack(const std::vector<RsString>& txdPaths) : TexturePack(readTxdFiles(txdPaths)) {}
+
+TexturePack::TexturePack(const std::vector<TxdInput>& inputs)
 {
-    TxdFiles txd = readTxdFiles(txdPaths, requireMh2PcFormat);
+    TxdFiles txd = texturesOf(inputs, requireMh2PcFormat);
     std::vector<const RwTextureNativeSection*> textures;
     for (const TxdFiles::Texture& texture : txd.textures) {
         textures.push_back(texture.native);
@@ -231,6 +255,8 @@ TexturePack::~TexturePack() = default;
 void TexturePack::write(const RsString& path, bool compress) const
 {
     RsFileOutStream out(path);
-    writeMh2File(out, dictionary, compress);
+    write(out, compress);
     out.commit();
 }
+
+void TexturePack::write(RsOutStream& out, bool compress) const { writeMh2File(out, dictionary, compress); }

@@ -21,6 +21,15 @@ struct WrittenTexture {
     bool changed = true;
 };
 
+// A TXD file read for an import or a pack, with the name messages give it.
+struct TxdInput {
+    RsString name;
+    std::unique_ptr<RwTextureDictionarySection> dictionary;
+};
+
+// Reads the TXD files at `paths`; a reader's failure comes with the path.
+std::vector<TxdInput> readTxdFiles(const std::vector<RsString>& paths);
+
 class GameFileImport {
 public:
     // Reads the game file and every TXD file, pairs each TXD texture with the
@@ -29,6 +38,8 @@ public:
     // lays out the new game file. Throws RsString, naming the file at fault,
     // a TXD texture without a namesake or a texture the game can't hold.
     GameFileImport(const RsString& gamePath, const std::vector<RsString>& txdPaths);
+    // The same for a game file in memory, called `gameName` in messages.
+    GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size, const std::vector<TxdInput>& txd);
     ~GameFileImport();
     GameFileImport(const GameFileImport&) = delete;
     GameFileImport& operator=(const GameFileImport&) = delete;
@@ -37,6 +48,8 @@ public:
 
     // Writes the new game file to `path`, which appears only when whole.
     void write(const RsString& path) const;
+    // Writes the new game file's bytes to `out`.
+    void write(RsOutStream& out) const;
     // Keeps the original game file once as "<game file>.bak": returns false,
     // writing nothing, when that file exists already.
     bool keepBackup() const;
@@ -44,6 +57,8 @@ public:
     void writeInPlace() const { write(gamePath); }
 
 private:
+    void prepare(const std::vector<TxdInput>& txd);
+
     RsString gamePath;
     BufferStream original;
     BufferStream result;
@@ -57,6 +72,7 @@ public:
     // Reads the TXD files and lays out a Manhunt 2 PC dictionary of all their
     // textures, in order. Throws RsString.
     explicit TexturePack(const std::vector<RsString>& txdPaths);
+    explicit TexturePack(const std::vector<TxdInput>& txd);
     ~TexturePack();
     TexturePack(const TexturePack&) = delete;
     TexturePack& operator=(const TexturePack&) = delete;
@@ -65,6 +81,7 @@ public:
 
     // Writes the dictionary to `path`, plain or as a compressed "Z2HM" file.
     void write(const RsString& path, bool compress) const;
+    void write(RsOutStream& out, bool compress) const;
 
 private:
     BufferStream dictionary;

@@ -316,7 +316,7 @@ TEST(Import, PackReadsBack)
                                       randomTexture("crate", 1, 4, 4, 1, 5)};
     writeFile(dir.file("a.txd"), txdBytes(first));
     writeFile(dir.file("b.txd"), txdBytes(second));
-    TexturePack pack({dir.file("a.txd").c_str(), dir.file("b.txd").c_str()});
+    TexturePack pack(std::vector<RsString>{dir.file("a.txd").c_str(), dir.file("b.txd").c_str()});
     std::vector<TxdTexture> all = first;
     all.insert(all.end(), second.begin(), second.end());
     ASSERT_EQ(pack.textures().size(), all.size());

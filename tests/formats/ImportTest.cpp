@@ -341,6 +341,10 @@ TEST(Import, UnwritableTexturesFail)
         bool bully;
         std::vector<TxdTexture> textures;
         const char* message;
+        // A 32-bit value put into the TXD's first texture header: its raster
+        // format (offset 124) or its Direct3D format (128).
+        unsigned patchAt = 0;
+        uint32_t patch = 0;
     };
     TxdTexture shortLevel = randomTexture("Wall", 1, 64, 64, 2, 1);
     shortLevel.levels[1].resize(8);
@@ -355,13 +359,21 @@ TEST(Import, UnwritableTexturesFail)
         {"short level", true, {shortLevel}, "the texture Wall has a level 1 of 8 bytes"},
         {"chain a record can't give", false, {randomTexture("Wall", 1, 24, 24, 3, 1)},
          "the texture Wall (24 x 24) has mip levels that a Manhunt 2 record can't describe"},
+        {"16-bit", true, {randomTexture("Wall", 0, 8, 8, 1, 1)},
+         "t.txd: the texture Wall (texture native at position 28) has the unsupported Direct3D format 23", 128, 23},
+        {"palettised", false, {randomTexture("Wall", 0, 8, 8, 1, 1)},
+         "t.txd: the texture Wall (texture native at position 28) is palettised", 124, 0x2500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string game = dir.file(c.bully ? "g.nft" : "g.tex");
         writeFile(game, c.bully ? bullyFile(false, false) : writePcTcdt(mh2Textures()));
-        writeFile(dir.file("t.txd"), txdBytes(c.textures));
+        Bytes txd = txdBytes(c.textures);
+        if (c.patchAt)
+            for (int i = 0; i < 4; ++i)
+                txd[c.patchAt + i] = static_cast<uint8_t>(c.patch >> (8 * i));
+        writeFile(dir.file("t.txd"), txd);
         const std::string message = failureOf([&] { GameFileImport(game.c_str(), {dir.file("t.txd").c_str()}); });
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }

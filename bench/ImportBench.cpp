@@ -7,6 +7,9 @@
 
 #include <cstring>
 #include <string>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "app/converters/Conversion.h"
 #include "core/FileStream.h"
@@ -33,28 +36,34 @@ class ImportSet {
 public:
     ImportSet()
     {
+#ifdef __GLIBC__
+        // As korvel-convert runs: freed file-sized buffers are kept for the
+        // next file instead of being faulted in afresh each time.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
         std::vector<Bytes> manhunt, nft;
         for (unsigned v = 0; v < 3; ++v) {
             std::vector<Mh2TextureSource> textures;
             for (unsigned t = 0; t < 6; ++t)
-                textures.push_back(makeMh2Texture("tex" + std::to_string(t), 512, 512,
-                                                  t % 2 ? Mh2Format::dxt5 : Mh2Format::dxt1, 10, v * 10 + t));
+                textures.push_back(makeMh2Texture("tex" + std::to_string(t), 1024, 1024,
+                                                  t % 2 ? Mh2Format::dxt5 : Mh2Format::dxt1, 11, v * 10 + t));
             textures.push_back(makeMh2Texture("hud", 128, 128, Mh2Format::bgra32, 1, v));
             manhunt.push_back(writePcTcdt(textures));
             NifWriter nif;
             nif.addUnrelatedBlocks();
             for (unsigned t = 0; t < 4; ++t)
                 nif.addTexture("textures\\wall" + std::to_string(t) + ".dds",
-                               nifDxtImage(t % 2 ? nifDxt5 : nifDxt1, 512, 512, 10, static_cast<uint8_t>(v * 10 + t)));
+                               nifDxtImage(t % 2 ? nifDxt5 : nifDxt1, 1024, 1024, 11, static_cast<uint8_t>(v * 10 + t)));
             nif.addTexture("textures\\hud.tga", nifTrueColourImage(nifRgba, 256, 256, 9, static_cast<uint8_t>(v)));
             nft.push_back(nif.bytes());
         }
-        // About 40 MB of each kind.
-        for (unsigned i = 0; i < 12; ++i) {
+        // About 35 MB of each kind, 110 MB in all.
+        for (unsigned i = 0; i < 6; ++i) {
             add(manhuntPlain, manhunt[i % 3], ".tex", InputFormat::manhunt2);
             add(manhuntCompressed, compressZ2hm(manhunt[i % 3], 9), ".tex", InputFormat::manhunt2);
         }
-        for (unsigned i = 0; i < 13; ++i)
+        for (unsigned i = 0; i < 8; ++i)
             add(bully, nft[i % 3], ".nft", InputFormat::bully);
     }
 

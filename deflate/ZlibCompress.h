@@ -7,9 +7,11 @@
 
 class RsOutStream;
 
-// The compression level of the game files Korvel writes: libdeflate's 6 packs
-// texture data within a few percent of its 12 at a fraction of the time.
-constexpr int zlibDefaultLevel = 6;
+// The compression level of the game files Korvel writes: DXT blocks pack
+// poorly at any level, and libdeflate's fastest one comes within a few
+// percent of its default in a fraction of the time, which otherwise would
+// dominate writing a compressed dictionary.
+constexpr int zlibDefaultLevel = 1;
 
 // Writes `size` bytes of `data` to `out` as one zlib stream: the 2-byte
 // header, the deflate data and the Adler-32 of the data. Throws RsString when

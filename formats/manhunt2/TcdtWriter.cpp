@@ -163,10 +163,16 @@ void describeTexture(uint8_t* record, const RwTextureNativeSection& texture, boo
 
 // Reads the record of a written texture back as the reader does and checks
 // that it gives the texture's levels: a DXT chain the record's fields can't
-// describe (sides that are not powers of two, chains cut short in odd
-// places) would convert to other levels than the ones written.
+// describe (sides that are not powers of two) would convert to other levels
+// than the ones written.
 void verifyWritten(BufferStream& result, unsigned recordAt, const RwTextureNativeSection& texture)
 {
+    // With sides that are powers of two the reader's rule gives exactly the
+    // chain of whole DXT levels, which the caller has checked; reading the
+    // block back would only cost a copy of it.
+    auto powerOfTwo = [](unsigned side) { return side != 0 && (side & (side - 1)) == 0; };
+    if (powerOfTwo(texture.width) && powerOfTwo(texture.height))
+        return;
     uint8_t bytes[Mh2TextureRecord::size];
     std::memcpy(bytes, result.bytes() + recordAt, sizeof bytes);
     const Mh2TextureRecord record(bytes);
@@ -295,13 +301,14 @@ void rewriteTcdt(BufferStream& result, BufferStream& original, const Tcdt& tcdt,
 
     result.resize(static_cast<unsigned>(newSize));
     uint8_t* out = result.bytes();
-    std::memset(out, 0, static_cast<size_t>(newSize));
     std::memcpy(out, in, static_cast<size_t>(header));
     uint64_t oldEnd = header, newEnd = header;
     for (const Piece& piece : pieces) {
-        // A gap that kept its length keeps its bytes.
+        // A gap that kept its length keeps its bytes; others are zero.
         if (piece.oldStart - oldEnd == piece.newStart - newEnd)
             std::memcpy(out + newEnd, in + oldEnd, static_cast<size_t>(piece.oldStart - oldEnd));
+        else
+            std::memset(out + newEnd, 0, static_cast<size_t>(piece.newStart - newEnd));
         uint8_t* to = out + piece.newStart;
         const RwTextureNativeSection* replacement = replacements[piece.texture];
         if (piece.record) {

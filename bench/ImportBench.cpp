@@ -11,7 +11,7 @@
 #include <malloc.h>
 #endif
 
-#include "app/converters/Conversion.h"
+#include "formats/Formats.h"
 #include "core/FileStream.h"
 #include "formats/Import.h"
 #include "rw/TextureDictionary.h"
@@ -87,7 +87,7 @@ private:
         RsString baseName;
         {
             RsFileInStream file(baseName, path.c_str());
-            convertToTxd(format, file, baseName, in.path().c_str(), false);
+            convertToTxd(format, file, baseName, in.path().c_str(), ReadOptions());
         }
         // The conversion with every level byte changed.
         const std::string txd = in.file(name + ".txd");
@@ -132,7 +132,7 @@ void BM_Convert(benchmark::State& state)
         for (const GameFile* file : files) {
             RsString baseName;
             RsFileInStream in(baseName, file->path.c_str());
-            convertToTxd(file->format, in, baseName, outputDirectory.c_str(), false);
+            convertToTxd(file->format, in, baseName, outputDirectory.c_str(), ReadOptions());
         }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytesOf(files)));
 }

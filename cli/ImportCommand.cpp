@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/converters/Conversion.h"
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "core/RsString.h"
+#include "formats/Formats.h"
 #include "formats/Import.h"
 
 namespace {

@@ -9,21 +9,14 @@
 #include <string>
 
 #include "core/FileStream.h"
-#include "formats/Detect.h"
+#include "formats/Formats.h"
 #include "formats/bully/NftWriter.h"
 #include "formats/manhunt2/Mh2InStream.h"
 #include "formats/manhunt2/TcdtWriter.h"
 #include "rw/TextureDictionary.h"
+#include "texture/PixelFormat.h"
 
 namespace {
-
-// The bytes of a level of `width` x `height` pixels in the texture's format.
-uint64_t levelBytes(const RsTexture& texture, unsigned width, unsigned height)
-{
-    if (texture.dxtVersion == 0)
-        return uint64_t(width) * height * 4;
-    return uint64_t((width + 3) / 4) * ((height + 3) / 4) * (texture.dxtVersion == 1 ? 8 : 16);
-}
 
 // A game reads each level by its size and format: levels of any other length
 // would be read shifted. The TXD reader takes whatever lengths a file gives.
@@ -31,10 +24,12 @@ void requireWholeLevels(const RwTextureNativeSection& texture)
 {
     if (texture.width == 0 || texture.height == 0 || texture.levels.levelCount() == 0)
         throw RsString("the texture %s has no pixels", 96, texture.name.c_str());
+    // The TXD reader gives every texture a format of the vocabulary.
+    const PixelFormat format = *pixelFormatOf(texture);
     unsigned level = 0;
     texture.levels.forEachLevel([&](const uint8_t*, unsigned size) {
-        const uint64_t expected =
-            levelBytes(texture, std::max(1u, unsigned(texture.width) >> level), std::max(1u, unsigned(texture.height) >> level));
+        const uint64_t expected = levelBytes(format, std::max(1u, unsigned(texture.width) >> level),
+                                             std::max(1u, unsigned(texture.height) >> level));
         if (size != expected)
             throw RsString("the texture %s has a level %u of %u bytes, which its size and format don't give", 128,
                            texture.name.c_str(), level, size);
@@ -166,8 +161,8 @@ GameFileImport::GameFileImport(const RsString& gameName, const uint8_t* gameFile
 
 void GameFileImport::prepare(const std::vector<TxdInput>& txdInputs)
 {
-    const DetectedFormat format = detectStreamFormat(original);
-    if (format == DetectedFormat::manhunt2) {
+    const FileSignature signature = detectStreamFormat(original);
+    if (signature == FileSignature{FileSignature::game, InputFormat::manhunt2}) {
         original.moveTo(0);
         Mh2InStream envelope(original);
         BufferStream* inflated = envelope.decompressedData();
@@ -186,7 +181,7 @@ void GameFileImport::prepare(const std::vector<TxdInput>& txdInputs)
         unchanged = std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
         if (!unchanged)
             rewriteTcdt(result, plain, tcdt, replacements);
-    } else if (format == DetectedFormat::bully) {
+    } else if (signature == FileSignature{FileSignature::game, InputFormat::bully}) {
         original.moveTo(0);
         Nft nft;
         nft.load(original, true);
@@ -195,11 +190,11 @@ void GameFileImport::prepare(const std::vector<TxdInput>& txdInputs)
         unchanged = std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
         if (!unchanged)
             rewriteNft(result, original, nft, replacements);
-    } else if (format == DetectedFormat::txd) {
+    } else if (signature.kind == FileSignature::txd) {
         throw RsString("%s is a TXD file: textures are imported into a Manhunt 2 tex or Bully nft file", 128,
                        gamePath.c_str());
     } else {
-        throw RsString("%s is not a Manhunt 2 tex or Bully nft file: its first bytes match neither", 128,
+        throw RsString("%s is not a Manhunt 2 tex or Bully nft file: textures are imported into those only", 128,
                        gamePath.c_str());
     }
 }

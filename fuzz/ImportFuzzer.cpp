@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/BufferStream.h"
-#include "formats/Detect.h"
+#include "formats/Formats.h"
 #include "formats/Import.h"
 #include "formats/bully/Nft.h"
 #include "formats/manhunt2/Tcdt.h"
@@ -19,7 +19,7 @@ void requireReadable(const std::vector<uint8_t>& bytes, const char* what)
 {
     BufferStream in(static_cast<unsigned>(bytes.size()), bytes.data());
     try {
-        if (detectStreamFormat(in) == DetectedFormat::bully) {
+        if (detectStreamFormat(in) == FileSignature{FileSignature::game, InputFormat::bully}) {
             Nft nft;
             nft.load(in, true);
         } else {

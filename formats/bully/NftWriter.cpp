@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "formats/bully/NifInStream.h"
+#include "texture/PixelFormat.h"
 
 namespace {
 
@@ -20,21 +21,11 @@ constexpr unsigned bytesPerPixelAt = 67; // after the palette reference and the 
 constexpr uint32_t noBlock = 0xFFFFFFFF;
 constexpr uint64_t largestFile = 0x7FFFFFFFu;
 
-enum : uint32_t { nifRgba = 1, nifDxt1 = 4, nifDxt3 = 5, nifDxt5 = 6 };
+// The code of 32-bit pixels, red, green, blue, alpha.
+const uint32_t nifRgba = *nifPixelFormatCode(PixelFormat::a8r8g8b8);
 
-uint32_t nifCodeOf(const RsTexture& texture)
-{
-    switch (texture.dxtVersion) {
-    case 0:
-        return nifRgba;
-    case 1:
-        return nifDxt1;
-    case 3:
-        return nifDxt3;
-    default:
-        return nifDxt5;
-    }
-}
+// Callers have checked the format (requireNifFormat).
+uint32_t nifCodeOf(const RsTexture& texture) { return *nifPixelFormatCode(*pixelFormatOf(texture)); }
 
 class FileOrder {
 public:
@@ -70,7 +61,7 @@ void describeFormat(uint8_t* at, uint32_t code, const FileOrder& order)
     enum : uint32_t { normalisedInteger = 0, compressedData = 4, unknown = 5 };
     uint8_t* p = at;
     order.store(p, code);
-    p[4] = code == nifRgba ? 32 : code == nifDxt1 ? 4 : 8; // bits per pixel
+    p[4] = code == nifRgba ? 32 : code == *nifPixelFormatCode(PixelFormat::dxt1) ? 4 : 8; // bits per pixel
     order.store(p + 5, noBlock);                             // renderer hint
     order.store(p + 9, 0);                                   // extra data
     p[13] = 0;                                               // flags
@@ -118,10 +109,11 @@ uint64_t levelBytesOf(const RwTextureNativeSection& texture)
 
 void requireNifFormat(const RsTexture& texture)
 {
-    if (texture.dxtVersion == 0 || texture.dxtVersion == 1 || texture.dxtVersion == 3 || texture.dxtVersion == 5)
+    const std::optional<PixelFormat> format = pixelFormatOf(texture);
+    if (format && nifPixelFormatCode(*format))
         return;
-    throw RsString("the texture %s is DXT%u: a Bully nft file holds DXT1, DXT3, DXT5 and 32-bit textures", 128,
-                   texture.name.c_str(), static_cast<unsigned>(texture.dxtVersion));
+    throw RsString("the texture %s is %s: a Bully nft file holds DXT1, DXT3, DXT5 and 32-bit textures", 128,
+                   texture.name.c_str(), format ? pixelFormatName(*format) : "in no known format");
 }
 
 void rewriteNft(BufferStream& result, const BufferStream& original, const Nft& nft,

@@ -16,6 +16,7 @@
 
 #include "deflate/ZlibCompress.h"
 #include "formats/manhunt2/Mh2TextureRecord.h"
+#include "texture/PixelFormat.h"
 
 namespace {
 
@@ -73,13 +74,17 @@ struct RecordKind {
     uint8_t kindByte;
 };
 
+// Callers have checked that the texture has a format (requireMh2PcFormat).
+PixelFormat formatOf(const RsTexture& texture) { return *pixelFormatOf(texture); }
+
 RecordKind recordKindOf(const RsTexture& texture)
 {
-    if (texture.dxtVersion == 0)
+    const PixelFormat format = formatOf(texture);
+    if (!isDxt(format))
         return {32, 4, 0};
-    if (texture.dxtVersion == 1)
-        return {4, 8, 1};
-    return {8, 16, 2};
+    // DXT packs 16 pixels into a block: 8 bytes are 4 bits a pixel.
+    const unsigned block = blockBytes(format);
+    return {block / 2, block, static_cast<uint8_t>(format == PixelFormat::dxt1 ? 1 : 2)};
 }
 
 // The 128-byte DDS header of a texture. `previous` is the header of the pixel
@@ -96,7 +101,8 @@ void writeDdsHeader(uint8_t* at, const RwTextureNativeSection& texture, const ui
         storeLE32(at + 4, 124);
     }
     const unsigned levels = levelCountOf(texture);
-    const bool compressed = texture.dxtVersion != 0;
+    const PixelFormat pixelFormat = formatOf(texture);
+    const bool compressed = isDxt(pixelFormat);
     uint32_t firstLevel = 0;
     texture.levels.forEachLevel([&, first = true](const uint8_t*, unsigned size) mutable {
         if (first)
@@ -115,15 +121,16 @@ void writeDdsHeader(uint8_t* at, const RwTextureNativeSection& texture, const ui
     storeLE32(format, 32);
     if (compressed) {
         storeLE32(format + 4, 0x4); // a four-character code
-        std::memcpy(format + 8, dxtFourCC(texture.dxtVersion).value, 4);
+        std::memcpy(format + 8, ddsFourCC(pixelFormat).value, 4);
     } else {
         // Bytes blue, green, red, alpha: A8R8G8B8, or X8R8G8B8 without alpha.
-        storeLE32(format + 4, texture.hasAlpha ? 0x41 : 0x40);
+        const bool alpha = hasAlphaOf(pixelFormat);
+        storeLE32(format + 4, alpha ? 0x41 : 0x40);
         storeLE32(format + 12, 32);
         storeLE32(format + 16, 0x00FF0000);
         storeLE32(format + 20, 0x0000FF00);
         storeLE32(format + 24, 0x000000FF);
-        storeLE32(format + 28, texture.hasAlpha ? 0xFF000000 : 0);
+        storeLE32(format + 28, alpha ? 0xFF000000 : 0);
     }
     storeLE32(at + ddsCaps, levels > 1 ? ddscapsMipmapped : ddscapsSingle);
 }
@@ -184,7 +191,7 @@ void verifyWritten(BufferStream& result, unsigned recordAt, const RwTextureNativ
         same = false;
     }
     // 32-bit pixel blocks are read as their first level alone.
-    const unsigned compared = texture.dxtVersion == 0 ? 1 : levelCountOf(texture);
+    const unsigned compared = isDxt(formatOf(texture)) ? levelCountOf(texture) : 1;
     if (same && check.mipSizes.count < compared)
         same = false;
     unsigned i = 0;
@@ -213,10 +220,11 @@ struct Piece {
 
 void requireMh2PcFormat(const RsTexture& texture)
 {
-    if (texture.dxtVersion == 0 || texture.dxtVersion == 1 || texture.dxtVersion == 3 || texture.dxtVersion == 5)
+    const std::optional<PixelFormat> format = pixelFormatOf(texture);
+    if (format && *format != PixelFormat::dxt2 && *format != PixelFormat::dxt4)
         return;
-    throw RsString("the texture %s is DXT%u: a Manhunt 2 tex file holds DXT1, DXT3, DXT5 and 32-bit textures", 128,
-                   texture.name.c_str(), static_cast<unsigned>(texture.dxtVersion));
+    throw RsString("the texture %s is %s: a Manhunt 2 tex file holds DXT1, DXT3, DXT5 and 32-bit textures", 128,
+                   texture.name.c_str(), format ? pixelFormatName(*format) : "in no known format");
 }
 
 void rewriteTcdt(BufferStream& result, BufferStream& original, const Tcdt& tcdt,

@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "app/converters/Conversion.h"
+#include "formats/Formats.h"
 #include "core/FileStream.h"
 #include "formats/Import.h"
 #include "formats/bully/Nft.h"
@@ -44,7 +44,7 @@ std::string convertFile(const std::string& path, InputFormat format, const TempD
 {
     RsString baseName;
     RsFileInStream file(baseName, path.c_str());
-    convertToTxd(format, file, baseName, dir.path().c_str(), false);
+    convertToTxd(format, file, baseName, dir.path().c_str(), ReadOptions());
     return dir.file(std::string(baseName.c_str()) + ".txd");
 }
 

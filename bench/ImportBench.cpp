@@ -53,8 +53,9 @@ public:
             NifWriter nif;
             nif.addUnrelatedBlocks();
             for (unsigned t = 0; t < 4; ++t)
-                nif.addTexture("textures\\wall" + std::to_string(t) + ".dds",
-                               nifDxtImage(t % 2 ? nifDxt5 : nifDxt1, 1024, 1024, 11, static_cast<uint8_t>(v * 10 + t)));
+                nif.addTexture(
+                    "textures\\wall" + std::to_string(t) + ".dds",
+                    nifDxtImage(t % 2 ? nifDxt5 : nifDxt1, 1024, 1024, 11, static_cast<uint8_t>(v * 10 + t)));
             nif.addTexture("textures\\hud.tga", nifTrueColourImage(nifRgba, 256, 256, 9, static_cast<uint8_t>(v)));
             nft.push_back(nif.bytes());
         }

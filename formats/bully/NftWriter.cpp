@@ -98,12 +98,6 @@ bool sameImage(const RwTextureNativeSection& a, const RwTextureNativeSection& b)
     return same;
 }
 
-uint64_t levelBytesOf(const RwTextureNativeSection& texture)
-{
-    uint64_t total = 0;
-    texture.levels.forEachLevel([&](const uint8_t*, unsigned size) { total += size; });
-    return total;
-}
 
 } // namespace
 
@@ -150,7 +144,10 @@ void rewriteNft(BufferStream& result, const BufferStream& original, const Nft& n
     const uint64_t fileSize = original.count;
     for (unsigned b = 0; b < blocks; ++b) {
         const RwTextureNativeSection* image = images[b];
-        sizes[b] = image ? formatDescriptionSize + 20 + 12 * uint64_t(image->levels.levelCount()) + levelBytesOf(*image)
+        // The format, palette reference, level count, bytes per pixel, the
+        // mip table, pixel byte count, face count and the pixels.
+        sizes[b] = image ? formatDescriptionSize + 20 + 12 * uint64_t(image->levels.levelCount()) +
+                               image->levels.byteCount()
                          : layout.blockSizes.data[b];
         total += sizes[b];
         if (sizes[b] > 0xFFFFFFFFu)

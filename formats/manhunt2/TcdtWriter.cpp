@@ -55,12 +55,6 @@ constexpr uint32_t ddscapsSingle = 0x1000;      // texture
 
 unsigned levelCountOf(const RwTextureNativeSection& texture) { return texture.levels.levelCount(); }
 
-uint64_t levelBytesOf(const RwTextureNativeSection& texture)
-{
-    uint64_t total = 0;
-    texture.levels.forEachLevel([&](const uint8_t*, unsigned size) { total += size; });
-    return total;
-}
 
 uint64_t alignUp(uint64_t value) { return (value + alignment - 1) / alignment * alignment; }
 
@@ -279,7 +273,7 @@ void rewriteTcdt(BufferStream& result, BufferStream& original, const Tcdt& tcdt,
     uint64_t at = header;
     for (Piece& piece : pieces) {
         const RwTextureNativeSection* replacement = replacements[piece.texture];
-        piece.newSize = !piece.record && replacement ? ddsHeaderSize + levelBytesOf(*replacement) : piece.oldSize;
+        piece.newSize = !piece.record && replacement ? ddsHeaderSize + replacement->levels.byteCount() : piece.oldSize;
         piece.newStart = piece.oldStart;
         if (at > piece.oldStart)
             piece.newStart += alignUp(at - piece.oldStart);
@@ -387,7 +381,7 @@ void packTcdt(BufferStream& result, const std::vector<const RwTextureNativeSecti
                            texture.name.c_str());
         records[i] = alignUp(at);
         blocks[i] = alignUp(records[i] + recordSize);
-        blockSizes[i] = ddsHeaderSize + levelBytesOf(texture);
+        blockSizes[i] = ddsHeaderSize + texture.levels.byteCount();
         at = blocks[i] + blockSizes[i];
         if (at > largestDictionary)
             throwTooLarge(at);

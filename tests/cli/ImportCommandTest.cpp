@@ -162,7 +162,8 @@ TEST(CliImport, InterruptionsLeaveAWholeGameFile)
         std::remove(dir.file("g.tex.bak").c_str());
         const std::string script = "cd '" + dir.path() + "' && ('" + KORVEL_CLI_PATH +
                                    "' import --in-place g.tex a.txd >/dev/null 2>&1 & run=$!; sleep " +
-                                   std::to_string(delay / 1000.0) + "; kill -" + signal + " $run 2>/dev/null; wait $run) 2>/dev/null";
+                                   std::to_string(delay / 1000.0) + "; kill -" + signal +
+                                   " $run 2>/dev/null; wait $run) 2>/dev/null";
         const int raw = std::system(script.c_str());
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         const Bytes now = readFile(dir.file("g.tex"));

@@ -110,7 +110,8 @@ Bytes bullyFile(bool bigEndian, bool crlf)
     nif.addTexture("sky.tga", nifTrueColourImage(nifRgb, 8, 8, 1, 5));
     std::vector<NifColour> colours;
     for (int i = 0; i < 256; ++i)
-        colours.push_back({static_cast<uint8_t>(i), 40, static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i < 8 ? 99 : 255)});
+        colours.push_back(
+            {static_cast<uint8_t>(i), 40, static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i < 8 ? 99 : 255)});
     const unsigned palette = nif.addPalette(colours);
     Bytes indices(nifIndexedByteCount(16, 16, 2));
     for (size_t i = 0; i < indices.size(); ++i)

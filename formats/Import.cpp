@@ -71,16 +71,18 @@ bool sameAsGame(const RwTextureNativeSection& txd, RasterTexture& game)
     if (txd.dxtVersion != game.dxtVersion || txd.width != game.width || txd.height != game.height ||
         txd.levels.levelCount() != game.mipSizes.count || game.raster.count < game.dataOffset())
         return false;
-    const uint8_t* at = game.raster.bytes() + game.dataOffset();
-    uint64_t left = game.raster.count - game.dataOffset();
+    // Offsets, not pointers: the raster of a texture without pixels has no
+    // storage to point into.
+    const uint64_t end = game.raster.count;
+    uint64_t at = game.dataOffset();
     bool same = true;
     unsigned level = 0;
     txd.levels.forEachLevel([&](const uint8_t* bytes, unsigned size) {
-        if (!same || size != game.mipSizes.data[level] || size > left ||
-            (size != 0 && std::memcmp(bytes, at, size) != 0))
+        if (!same || size != game.mipSizes.data[level] || size > end - at ||
+            (size != 0 && std::memcmp(bytes, game.raster.bytes() + at, size) != 0))
             same = false;
-        at += size;
-        left -= std::min<uint64_t>(left, size);
+        if (same)
+            at += size;
         ++level;
     });
     return same;

@@ -380,6 +380,24 @@ TEST(Import, UnwritableTexturesFail)
     }
 }
 
+// A game texture whose pixel data are empty is simply replaced. Comparing it
+// with the TXD texture once stepped a null pointer past its end.
+TEST(Import, EmptyGameTexturesAreReplaced)
+{
+    TempDir dir;
+    NifWriter nif;
+    NifImage empty = nifDxtImage(nifDxt1, 64, 64, 1, 1);
+    empty.pixels.clear();
+    nif.addTexture("a.dds", empty);
+    writeFile(dir.file("g.nft"), nif.bytes());
+    const TxdTexture image = randomTexture("a", 1, 64, 64, 1, 3);
+    writeFile(dir.file("a.txd"), txdBytes({image}));
+    GameFileImport import(dir.file("g.nft").c_str(), {dir.file("a.txd").c_str()});
+    import.write(dir.file("out.nft").c_str());
+    TempDir out;
+    expectSameTextures(texturesOf(convertFile(dir.file("out.nft"), InputFormat::bully, out)), {image}, true);
+}
+
 // Textures sharing one NiPixelData block must agree on their image.
 TEST(Import, SharedPixelDataNeedsOneImage)
 {

@@ -332,6 +332,10 @@ TEST(Import, PackReadsBack)
         TempDir out;
         expectSameTextures(texturesOf(convertFile(dir.file("packed.tex"), InputFormat::manhunt2, out)), all, false);
     }
+    // A record's name field holds 31 characters and its NUL.
+    writeFile(dir.file("long.txd"), txdBytes({randomTexture(std::string(32, 'n'), 1, 4, 4, 1, 1)}));
+    EXPECT_EQ(failureOf([&] { TexturePack(std::vector<RsString>{dir.file("long.txd").c_str()}); }),
+              "the texture name " + std::string(32, 'n') + " is longer than the 31 characters a Manhunt 2 record holds");
 }
 
 // What can't be written fails before anything is, naming the texture.

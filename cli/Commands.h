@@ -1,4 +1,4 @@
-// The three subcommands of korvel-convert, each taking its parsed options and
+// The subcommands of korvel-convert, each taking its parsed options and
 // returning the process exit status: 0 when every file succeeded, 1 when any
 // failed (usage errors, status 2, are caught while parsing).
 #pragma once
@@ -27,6 +27,23 @@ struct PreviewOptions {
     std::vector<std::string> files;
 };
 
+struct ImportOptions {
+    std::string gameFile;
+    std::vector<std::string> txdFiles;
+    std::string output; // empty with inPlace
+    bool inPlace = false;
+    bool quiet = false;
+};
+
+struct PackOptions {
+    std::vector<std::string> txdFiles;
+    std::string output;
+    bool compress = false;
+    bool quiet = false;
+};
+
 int runConvert(const ConvertOptions& options);
 int runInfo(const InfoOptions& options);
 int runPreview(const PreviewOptions& options);
+int runImport(const ImportOptions& options);
+int runPack(const PackOptions& options);

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const subcommandNames[] = {"convert", "info", "preview"};
+const char* const subcommandNames[] = {"convert", "info", "preview", "import", "pack"};
 
 // `convert` is the default: without a subcommand name the arguments are
 // convert's, as in "korvel-convert --format tex folder".
@@ -91,6 +91,33 @@ int main(int argc, char** argv)
         ->required()
         ->type_name("");
 
+    ImportOptions import;
+    CLI::App* importCommand = app.add_subcommand(
+        "import", "Write the textures of TXD files into a Manhunt 2 PC .tex or Bully .nft file");
+    importCommand->add_option("GAMEFILE", import.gameFile, "The .tex or .nft file whose textures are replaced")
+        ->required()
+        ->type_name("");
+    importCommand->add_option("TXD", import.txdFiles, "TXD files; each texture replaces the game texture of its name")
+        ->required()
+        ->type_name("");
+    CLI::Option* importOutput =
+        importCommand->add_option("-o,--output", import.output, "Write the new game file to OUT")->type_name("OUT");
+    CLI::Option* inPlace = importCommand->add_flag(
+        "--in-place", import.inPlace, "Replace GAMEFILE, keeping the original once as GAMEFILE.bak");
+    importOutput->excludes(inPlace);
+    importCommand->add_flag("-q,--quiet", import.quiet, "Print only failures");
+    importCommand->footer("Prints \"replacing texture: NAME [done]\" for each texture written (\"[unchanged]\" for one "
+                          "that holds the game's own image), or \"importing file: GAMEFILE [failed]\" and the reason "
+                          "on the next line; then nothing is written.");
+
+    PackOptions pack;
+    CLI::App* packCommand =
+        app.add_subcommand("pack", "Build a new Manhunt 2 PC .tex dictionary from the textures of TXD files");
+    packCommand->add_option("TXD", pack.txdFiles, "TXD files")->required()->type_name("");
+    packCommand->add_option("-o,--output", pack.output, "The .tex file to write")->required()->type_name("OUT");
+    packCommand->add_flag("--compress", pack.compress, "Write a zlib-compressed Z2HM file");
+    packCommand->add_flag("-q,--quiet", pack.quiet, "Print only failures");
+
     platform::prepareConsole();
     // Paths are UTF-8 from here on, on every system.
     std::vector<std::string> arguments = platform::utf8Arguments(argc, argv);
@@ -110,14 +137,21 @@ int main(int argc, char** argv)
         return status == 0 ? 0 : 2;
     }
 
+    if (importCommand->parsed() && import.output.empty() && !import.inPlace) {
+        std::fprintf(stderr, "import: give -o OUT or --in-place\nRun with --help for more information.\n");
+        return 2;
+    }
+
     platform::keepFreedBuffers();
     // A reader that closes the pipe (korvel-convert ... | head) must not kill
     // the process halfway through writing a file; the failed writes are
     // noticed below instead.
     platform::ignoreBrokenPipes();
-    int status = convertCommand->parsed() ? runConvert(convert)
-                 : infoCommand->parsed()  ? runInfo(info)
-                                          : runPreview(preview);
+    int status = convertCommand->parsed()  ? runConvert(convert)
+                 : infoCommand->parsed()   ? runInfo(info)
+                 : importCommand->parsed() ? runImport(import)
+                 : packCommand->parsed()   ? runPack(pack)
+                                           : runPreview(preview);
     // Output a script relies on (the log, the JSON of info) that could not be
     // written is a failure.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -258,6 +258,44 @@ void writeTexSeeds(const fs::path& root)
     std::printf("tex: %u seeds\n", corpus.written);
 }
 
+// Import: game files of both games with their own conversion, unchanged and
+// with one level byte changed, each as a 32-bit length, the game file and the
+// TXD.
+void writeImportSeeds(const fs::path& root)
+{
+    using namespace korvel_test;
+    Corpus corpus(root, "import");
+    auto seed = [&](const std::string& name, const Bytes& game, const Bytes& txd) {
+        for (bool edited : {false, true}) {
+            Bytes input(4);
+            storeLE32(input.data(), static_cast<uint32_t>(game.size()));
+            input.insert(input.end(), game.begin(), game.end());
+            input.insert(input.end(), txd.begin(), txd.end());
+            // The last byte of the last texture's last level, before the two
+            // closing extension chunks.
+            if (edited)
+                input[input.size() - 25] ^= 0x5A;
+            corpus.add(name + (edited ? "-edited" : ""), input);
+        }
+    };
+    const std::vector<Mh2TextureSource> textures = {
+        makeMh2Texture("square", 8, 8, Mh2Format::dxt1, 4, 1),
+        makeMh2Texture("wide", 16, 4, Mh2Format::dxt3, 3, 2),
+        makeMh2Texture("pixels", 4, 2, Mh2Format::bgra32, 1, 3),
+    };
+    const Bytes pc = writePcTcdt(textures);
+    seed("tex-pc", pc, convertedTxd<Tcdt>(pc));
+    const Bytes compressed = compressZ2hm(pc, 1);
+    seed("tex-z2hm", compressed, convertedTxd<Tcdt>(compressed));
+    seed("tex-sample", mh2Sample(), convertedTxd<Tcdt>(mh2Sample()));
+    seed("nft-sample", sampleNft(), convertedTxd<Nft>(sampleNft(), true));
+    NifWriter big(true);
+    big.addTexture("wall_d.dds", nifDxtImage(nifDxt1, 16, 8, 3, 1));
+    big.addTexture("rgba.dds", nifTrueColourImage(nifRgba, 2, 4, 2, 4));
+    seed("nft-big", big.bytes(), convertedTxd<Nft>(big.bytes(), true));
+    std::printf("import: %u seeds\n", corpus.written);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -273,6 +311,7 @@ int main(int argc, char** argv)
         writeNftSeeds(root);
         writeTexSeeds(root);
         writeTcdtSeeds(root);
+        writeImportSeeds(root);
     } catch (const RsString& failure) {
         std::fprintf(stderr, "korvel-fuzz-seeds: %s\n", failure.c_str());
         return 1;

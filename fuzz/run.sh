@@ -10,7 +10,7 @@ build="$1"
 seconds="$2"
 shift 2
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(inflate tcdt nft tex txd)
+[ ${#targets[@]} -eq 0 ] && targets=(inflate tcdt nft tex txd import)
 parallel="${KORVEL_FUZZ_JOBS:-2}"
 
 rm -rf "$build/seeds" && "$build/bin/korvel-fuzz-seeds" "$build/seeds" >/dev/null || exit 1

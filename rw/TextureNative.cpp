@@ -4,6 +4,7 @@
 namespace {
 
 constexpr uint32_t platformDirect3D9 = 9;
+constexpr uint32_t rasterPalettes = 0x2000 | 0x4000; // PAL8, PAL4
 constexpr uint8_t rasterTypeTexture = 4;
 
 } // namespace
@@ -83,9 +84,16 @@ void RwTextureNativeSection::readData(RsInStream& in, unsigned end)
     nameArea[64] = 0;
     name = nameArea;
     uint32_t d3d = loadLE32(fields + 76);
+    // Palettised natives (raster format PAL4 or PAL8) carry a palette before
+    // their levels, whatever Direct3D format they name.
+    if (loadLE32(fields + 72) & rasterPalettes)
+        throw RsString("the texture %s (texture native at position %u) is palettised: only DXT and 32-bit textures "
+                       "can be read",
+                       128, name.c_str(), position);
     std::optional<PixelFormat> format = pixelFormatFromDirect3D(d3d);
     if (!format)
-        throw RsString("texture native at position %u has an unsupported Direct3D format %u", 80, position, d3d);
+        throw RsString("the texture %s (texture native at position %u) has the unsupported Direct3D format %u", 128,
+                       name.c_str(), position, d3d);
     dxtVersion = dxtVersionOf(*format);
     width = loadLE16(fields + 80);
     height = loadLE16(fields + 82);

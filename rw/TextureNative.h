@@ -24,6 +24,13 @@ public:
         void resize(unsigned n) override;
 
         unsigned levelCount() const { return slices.count != 0 ? slices.count : count; }
+        // The bytes of all levels together.
+        uint64_t byteCount() const
+        {
+            uint64_t total = 0;
+            forEachLevel([&](const uint8_t*, unsigned size) { total += size; });
+            return total;
+        }
         // Calls visit(bytes, size) for every level, level 0 first.
         template <class Visit>
         void forEachLevel(Visit visit) const

@@ -94,3 +94,20 @@ std::optional<NifPixelLayout> nifPixelLayout(uint32_t code)
         return std::nullopt;
     return layouts[code];
 }
+
+std::optional<uint32_t> nifPixelFormatCode(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::dxt1:
+        return 4;
+    case PixelFormat::dxt3:
+        return 5;
+    case PixelFormat::dxt5:
+        return 6;
+    case PixelFormat::a8r8g8b8:
+    case PixelFormat::x8r8g8b8:
+        return 1;
+    default:
+        return std::nullopt;
+    }
+}

@@ -76,3 +76,7 @@ struct NifPixelLayout {
     bool indexed;          // 8-bit indices into a NiPalette block
 };
 std::optional<NifPixelLayout> nifPixelLayout(uint32_t code);
+// The NiPixelData format code a texture of `format` is written with: 4, 5, 6
+// for DXT1, DXT3, DXT5 (their blocks), 1 for 32-bit pixels (stored red,
+// green, blue, alpha); nullopt for DXT2 and DXT4, which have no code.
+std::optional<uint32_t> nifPixelFormatCode(PixelFormat format);

@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libwxgtk3.2-dev libgtk-3-dev
   libgtest-dev libbenchmark-dev zlib1g-dev
-  libcli11-dev libsquish-dev libpng-dev
+  libcli11-dev libsquish-dev libpng-dev libdeflate-dev
   xvfb xauth
   clang libclang-rt-14-dev
 )

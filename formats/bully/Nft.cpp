@@ -55,6 +55,21 @@ void Nft::load(RsInStream& file, bool allTextures)
         }
     }
 
+    layout.littleEndian = stream.littleEndian != 0;
+    layout.blockSizeTable = stream.blockSizeTableOffset();
+    layout.blocksEnd = stream.blocksEnd();
+    layout.blockOffsets.resize(stream.blockCount());
+    layout.blockSizes.resize(stream.blockCount());
+    layout.blockTypes.resize(stream.blockCount());
+    for (unsigned b = 0; b < stream.blockCount(); ++b) {
+        layout.blockOffsets.data[b] = stream.blockFileOffset(b);
+        layout.blockSizes.data[b] = stream.blockFileSize(b);
+        layout.blockTypes.data[b] = stream.blockType(b);
+    }
+    layout.pixelBlocks.resize(kept);
+    for (unsigned i = 0; i < kept; ++i)
+        layout.pixelBlocks.data[i] = pixelBlocks.data[i];
+
     release();
     allocate(kept, nullptr);
     uint64_t expanded = 0;

@@ -110,7 +110,9 @@ void NifInStream::loadBlocks(RsInStream& file)
     RsInStream& words16 = littleEndian ? file : static_cast<RsInStream&>(swap16);
     RsInStream& words32 = littleEndian ? file : static_cast<RsInStream&>(swap32);
     blockTypes.readContent(words16);
+    sizeTableAt = file.tell();
     blockSizes.readContent(words32);
+    blockFileSizes = blockSizes;
 
     readStrings();
 
@@ -137,10 +139,12 @@ void NifInStream::loadBlocks(RsInStream& file)
     keptBytes.resize(static_cast<unsigned>(std::min<uint64_t>(keptTotal, file.remaining())));
     blockStarts.resize(blockCount);
     blockPositions.resize(blockCount);
+    blockFileStarts.resize(blockCount);
 
     unsigned at = 0;
     for (unsigned b = 0; b < blockCount; ++b) {
         unsigned size = blockSizes.data[b];
+        blockFileStarts.data[b] = file.tell();
         blockStarts.data[b] = at;
         blockPositions.data[b] = 0;
         if (blockTypes.data[b] == niUnusedBlock) {
@@ -154,6 +158,7 @@ void NifInStream::loadBlocks(RsInStream& file)
             }
         }
     }
+    blocksEndAt = file.tell();
     selected = 0;
     if (blockCount)
         selectedBlock.view(keptBytes.data + blockStarts.data[0], blockSizes.data[0], 0);

@@ -56,6 +56,14 @@ public:
 
     unsigned stringCount() const { return stringStarts.count ? stringStarts.count - 1 : 0; }
 
+    // Where the parts a writer copies lie in the file: the header's table of
+    // block sizes, and each block (kept or skipped) with its size.
+    unsigned blockSizeTableOffset() const { return sizeTableAt; }
+    unsigned blockFileOffset(unsigned index) const { return blockFileStarts.at(index); }
+    unsigned blockFileSize(unsigned index) const { return blockFileSizes.at(index); }
+    // The end of the last block, where the footer begins.
+    unsigned blocksEnd() const { return blocksEndAt; }
+
     uint8_t littleEndian = 1;
     BigEndianInStream<2> swap16;
     BigEndianInStream<4> swap32;
@@ -86,4 +94,9 @@ private:
     // without blocks, it is empty and every read fails cleanly.
     MemoryInStream selectedBlock;
     unsigned selected = 0;
+
+    unsigned sizeTableAt = 0;
+    unsigned blocksEndAt = 0;
+    DataArray<unsigned> blockFileStarts;
+    DataArray<unsigned> blockFileSizes;
 };

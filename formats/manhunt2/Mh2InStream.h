@@ -20,6 +20,9 @@ public:
     // Compares the tag already read with `expected`; reads nothing.
     void checkFormat(const FourCCHeader& expected, const char* name) override;
 
+    // The decompressed dictionary of a "Z2HM" file; nullptr for a plain one.
+    BufferStream* decompressedData() { return decompressed.get(); }
+
     FourCCHeader tag;
 
 private:

@@ -32,6 +32,7 @@ void Tcdt::load(RsInStream& file)
                        dataSize);
     release();
     allocate(textureCount, nullptr);
+    recordOffsets.resize(textureCount);
 
     unsigned position = in.readUInt32();
     // Each texture copies its own pixel block; blocks shared between records
@@ -39,6 +40,7 @@ void Tcdt::load(RsInStream& file)
     uint64_t pixelBytes = 0;
     for (unsigned i = 0; i < textureCount; ++i) {
         in.moveTo(position);
+        recordOffsets.data[i] = position;
         uint8_t bytes[Mh2TextureRecord::size];
         in.read(bytes, sizeof bytes);
         const Mh2TextureRecord record(bytes);

@@ -10,4 +10,8 @@ public:
     void load(const RsString& path);
     // Reads a dictionary from a stream positioned at its start.
     void load(RsInStream& file);
+
+    // Where each texture's record lies in the (inflated) dictionary, in
+    // texture order: what a writer needs to find the record's raw bytes.
+    DataArray<unsigned int> recordOffsets;
 };

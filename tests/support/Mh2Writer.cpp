@@ -47,7 +47,7 @@ Bytes ddsHeader(const Mh2TextureSource& t)
         putU32(h, 0xFF000000);
     } else {
         putU32(h, 0x4); // four-character code at 84
-        putText(h, t.format == Mh2Format::dxt1 ? "DXT1" : "DXT5");
+        putText(h, t.format == Mh2Format::dxt1 ? "DXT1" : t.format == Mh2Format::dxt3 ? "DXT3" : "DXT5");
         for (int i = 0; i < 5; ++i)
             putU32(h, 0);
     }
@@ -146,6 +146,91 @@ Bytes writeTcdt(const std::vector<Mh2TextureSource>& textures, const std::vector
     }
     if (layout)
         *layout = where;
+    return file;
+}
+
+Bytes writePcTcdt(const std::vector<Mh2TextureSource>& textures, const Mh2PcLayout& options)
+{
+    const size_t n = textures.size();
+    constexpr uint32_t pcRecordSize = 112, pcHeaderSize = 48;
+    auto align = [](uint32_t v) { return (v + 31) & ~31u; };
+    std::vector<Bytes> blocks;
+    for (const Mh2TextureSource& t : textures) {
+        Bytes block = ddsHeader(t);
+        if (options.staleBytes)
+            for (uint32_t i = 0; i < 44; ++i)
+                block[32 + i] = static_cast<uint8_t>('a' + i % 26); // a tool's tag
+        for (const Bytes& level : t.levels)
+            block.insert(block.end(), level.begin(), level.end());
+        blocks.push_back(std::move(block));
+    }
+    std::vector<uint32_t> records(n), pixels(n);
+    uint32_t at = pcHeaderSize;
+    if (options.recordsFirst) {
+        for (size_t i = 0; i < n; ++i)
+            at = (records[i] = align(at)) + pcRecordSize;
+        for (size_t i = 0; i < n; ++i)
+            at = (pixels[i] = align(at)) + static_cast<uint32_t>(blocks[i].size());
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            records[i] = align(at);
+            pixels[i] = align(records[i] + pcRecordSize);
+            at = pixels[i] + static_cast<uint32_t>(blocks[i].size());
+        }
+    }
+    const uint32_t tableAt = at;
+    std::vector<uint32_t> table;
+    if (!options.headerEntriesLast)
+        table = {0x24, 0x28};
+    for (size_t k = 0; k < n; ++k) {
+        // Ascending: the records in file order.
+        table.push_back(records[k]);
+        table.push_back(records[k] + 4);
+        table.push_back(records[k] + 96);
+    }
+    std::sort(table.begin(), table.end());
+    if (options.headerEntriesLast) {
+        table.push_back(0x24);
+        table.push_back(0x28);
+    }
+    Bytes file(tableAt + table.size() * 4, 0);
+    std::memcpy(file.data(), "TCDT", 4);
+    storeU32(file, 4, 1);
+    storeU32(file, 8, static_cast<uint32_t>(file.size()));
+    storeU32(file, 12, tableAt);
+    storeU32(file, 16, tableAt);
+    storeU32(file, 20, static_cast<uint32_t>(table.size()));
+    storeU32(file, 32, static_cast<uint32_t>(n));
+    storeU32(file, 36, n ? records.front() : 0x24);
+    storeU32(file, 40, n ? records.back() : 0x24);
+    for (size_t i = 0; i < n; ++i) {
+        const Mh2TextureSource& t = textures[i];
+        const uint32_t r = records[i];
+        storeU32(file, r + 0, i + 1 < n ? records[i + 1] : 0x24);
+        storeU32(file, r + 4, i > 0 ? records[i - 1] : 0x24);
+        std::memcpy(&file[r + 8], t.name.data(), std::min<size_t>(t.name.size(), 31));
+        if (options.staleBytes) {
+            for (uint32_t k = 0; k < 32; ++k)
+                file[r + 40 + k] = static_cast<uint8_t>(0x80 + k + i);
+            file[r + 93] = 0xCD;
+            file[r + 94] = 0xCE;
+            file[r + 95] = 0xCF;
+            file[r + 101] = 0x5A;
+        }
+        const uint32_t bits = t.format == Mh2Format::bgra32 ? 32 : t.format == Mh2Format::dxt1 ? 4 : 8;
+        storeU32(file, r + mh2Record::width, t.width);
+        storeU32(file, r + mh2Record::height, t.height);
+        storeU32(file, r + mh2Record::bitsPerPixel, bits);
+        storeU32(file, r + 84, t.width * bits / 8);
+        storeU32(file, r + mh2Record::minLevelSize, t.format == Mh2Format::bgra32 ? 4 : 2 * bits);
+        file[r + mh2Record::levelCount] = static_cast<uint8_t>(t.levels.size());
+        storeU32(file, r + mh2Record::pixelDataOffset, pixels[i]);
+        file[r + 100] = t.format == Mh2Format::dxt1 ? 1 : t.format == Mh2Format::bgra32 ? 0 : 3;
+        storeU32(file, r + mh2Record::pixelDataSize, static_cast<uint32_t>(blocks[i].size()));
+        std::copy(blocks[i].begin(), blocks[i].end(), file.begin() + pixels[i]);
+    }
+    for (size_t j = 0; j < table.size(); ++j)
+        storeU32(file, tableAt + 4 * j, table[j]);
     return file;
 }
 

@@ -11,7 +11,7 @@
 namespace korvel_test {
 
 // The kinds of pixel block a Manhunt 2 texture holds.
-enum class Mh2Format { bgra32 = 0, dxt1 = 1, dxt5 = 5 };
+enum class Mh2Format { bgra32 = 0, dxt1 = 1, dxt3 = 3, dxt5 = 5 };
 
 struct Mh2TextureSource {
     std::string name;
@@ -46,6 +46,27 @@ constexpr uint32_t nextOffset = 0, name = 8, width = 72, height = 76, bitsPerPix
 // Each pixel block is a 128-byte DDS header and the levels back to back.
 Bytes writeTcdt(const std::vector<Mh2TextureSource>& textures, const std::vector<size_t>& recordOrder = {},
                 Mh2Layout* layout = nullptr);
+
+// How writePcTcdt places things.
+struct Mh2PcLayout {
+    // All records first, then all pixel blocks; otherwise each record is
+    // followed by its own block, as in most retail files.
+    bool recordsFirst = false;
+    // The header's two entries (0x24, 0x28) at the end of the relocation
+    // table instead of its start, as some retail files have them.
+    bool headerEntriesLast = false;
+    // Bytes the reader does not use filled with a pattern (record bytes 40..71,
+    // 93..95 and the high bytes at 100, the DDS header's reserved area), as
+    // retail files carry stale memory and tool tags there.
+    bool staleBytes = true;
+};
+
+// A plain dictionary laid out as the PC game's own files: the 48-byte header
+// (size, relocation table offset twice and its entry count, texture count,
+// first and last record), 112-byte records and DDS pixel blocks each on a
+// 32-byte boundary with zero gaps, the record list running through the
+// header (0x24), and the relocation table right after the last block.
+Bytes writePcTcdt(const std::vector<Mh2TextureSource>& textures, const Mh2PcLayout& layout = {});
 
 // "Z2HM", the size of `tcdt`, and `tcdt` as a zlib stream.
 Bytes compressZ2hm(const Bytes& tcdt, int level = 9);

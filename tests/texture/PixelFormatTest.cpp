@@ -86,4 +86,16 @@ TEST(PixelFormat, NifLayouts)
         EXPECT_EQ(layout->indexed, code == 2 || code == 3);
     }
     EXPECT_FALSE(nifPixelLayout(7));
+
+    // Writing goes back to the code whose layout reads the same texture.
+    for (PixelFormat format : {PixelFormat::dxt1, PixelFormat::dxt2, PixelFormat::dxt3, PixelFormat::dxt4,
+                               PixelFormat::dxt5, PixelFormat::a8r8g8b8, PixelFormat::x8r8g8b8}) {
+        SCOPED_TRACE(pixelFormatName(format));
+        std::optional<uint32_t> code = nifPixelFormatCode(format);
+        ASSERT_EQ(code.has_value(), format != PixelFormat::dxt2 && format != PixelFormat::dxt4);
+        if (code) {
+            EXPECT_EQ(nifPixelLayout(*code)->dxtVersion, dxtVersionOf(format));
+            EXPECT_FALSE(nifPixelLayout(*code)->indexed);
+        }
+    }
 }

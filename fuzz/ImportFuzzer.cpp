@@ -1,0 +1,79 @@
+// Fuzz target: an import of a TXD into a game file, both from one input: a
+// 32-bit little-endian length, that many bytes of game file (Manhunt 2 or
+// Bully), then the TXD. Every import that succeeds must write a file its
+// game's reader reads again; a pack of the TXD as well.
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/BufferStream.h"
+#include "formats/Formats.h"
+#include "formats/Import.h"
+#include "formats/bully/Nft.h"
+#include "formats/manhunt2/Tcdt.h"
+#include "fuzz/FuzzSupport.h"
+#include "rw/TextureDictionary.h"
+
+namespace {
+
+void requireReadable(const std::vector<uint8_t>& bytes, const char* what)
+{
+    BufferStream in(static_cast<unsigned>(bytes.size()), bytes.data());
+    try {
+        if (detectStreamFormat(in) == FileSignature{FileSignature::game, InputFormat::bully}) {
+            Nft nft;
+            nft.load(in, true);
+        } else {
+            Tcdt tcdt;
+            tcdt.load(in);
+        }
+    } catch (const RsString& failure) {
+        std::fprintf(stderr, "==korvel== the file written by %s does not read back: %s\n", what, failure.c_str());
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 4)
+        return 0;
+    AllocationGuard guard(size, AllocationGuard::compressedExpansion);
+    const size_t rest = size - 4;
+    const size_t gameSize = std::min<size_t>(loadLE32(data), rest);
+    const uint8_t* game = data + 4;
+    const uint8_t* txd = game + gameSize;
+    const unsigned txdSize = static_cast<unsigned>(rest - gameSize);
+
+    std::vector<TxdInput> inputs;
+    try {
+        BufferStream in(txdSize, txd);
+        inputs.push_back({"fuzz.txd", std::make_unique<RwTextureDictionarySection>()});
+        readTxd(in, *inputs.back().dictionary);
+    } catch (const RsString&) {
+        return 0;
+    }
+
+    CollectingOutStream imported;
+    bool importWritten = false;
+    try {
+        GameFileImport import("fuzz-game", game, static_cast<unsigned>(gameSize), inputs);
+        import.write(imported);
+        importWritten = true;
+    } catch (const RsString&) {
+    }
+    if (importWritten)
+        requireReadable(imported.bytes, "an import");
+
+    CollectingOutStream packed;
+    bool packWritten = false;
+    try {
+        TexturePack pack(inputs);
+        pack.write(packed, gameSize % 2 == 1);
+        packWritten = true;
+    } catch (const RsString&) {
+    }
+    if (packWritten)
+        requireReadable(packed.bytes, "a pack");
+    return 0;
+}

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -13,6 +13,7 @@
 #include "formats/bully/NftWriter.h"
 #include "formats/manhunt2/Mh2InStream.h"
 #include "formats/manhunt2/TcdtWriter.h"
+#include "platform/File.h"
 #include "rw/TextureDictionary.h"
 #include "texture/PixelFormat.h"
 
@@ -224,13 +225,22 @@ void GameFileImport::write(RsOutStream& out) const
 bool GameFileImport::keepBackup() const
 {
     const RsString backup("%s.bak", 64, gamePath.c_str());
-    std::error_code error;
-    // A link of that name counts as a file, even when it leads nowhere.
-    if (std::filesystem::symlink_status(backup.c_str(), error).type() != std::filesystem::file_type::not_found)
+    // Created exclusively: an existing backup (or a link of that name, even
+    // one leading nowhere) is the file as the game shipped it and is never
+    // replaced, not even by one that appears while this import runs.
+    platform::Creation creation;
+    FILE* file = platform::createNewFile(backup.c_str(), creation);
+    if (creation == platform::Creation::exists)
         return false;
-    RsFileOutStream out(backup);
-    out.writeBlock(original.bytes(), original.count);
-    out.commit();
+    if (!file)
+        throw RsString("failed to open file %s for %s %s", 128, backup.c_str(), "binary", "writing");
+    bool written = original.count == 0 || std::fwrite(original.bytes(), 1, original.count, file) == original.count;
+    written = std::fclose(file) == 0 && written;
+    if (!written) {
+        // A partial backup would pass for the original next time.
+        platform::removeFile(backup.c_str());
+        throw RsString("failed to write file %s", 128, backup.c_str());
+    }
     return true;
 }
 

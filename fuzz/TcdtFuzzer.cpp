@@ -1,4 +1,4 @@
-// Fuzz target: a Manhunt 2 ".tex" file, plain or compressed, read from memory
+// Fuzz target: a Manhunt 2 dictionary of any platform, plain or compressed, read from memory
 // and written as a TXD.
 #include "core/BufferStream.h"
 #include "formats/manhunt2/Tcdt.h"

@@ -8,6 +8,7 @@
 #include "formats/manhunt2/Ps2PspTexture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 //CL #include "texture/ConsoleLayout.h"
@@ -61,8 +62,84 @@ bool ConsoleSignals::disagree() const
     return (swizzled || alpha80 > alphaFF) && (padded16 || alphaFF > alpha80);
 }
 
+namespace {
+
+// The 32-bit levels: rows of R, G, B, A, `pitch >> i` bytes apart; PS2 alpha
+// is on a 0..128 scale.
+void read32BitLevels(Mh2Texture& texture, RsInStream& data, const Ps2PspRecord& record, unsigned levels, bool ps2)
+{
+    uint64_t total = 0;
+    for (unsigned i = 0; i < levels; ++i)
+        total += texture.mipSizes.data[i] = (record.width >> i) * (record.height >> i) * 4;
+    texture.raster.resize(static_cast<unsigned>(total));
+    uint8_t* out = texture.raster.bytes();
+    data.moveTo(record.pixels);
+    for (unsigned i = 0; i < levels; ++i) {
+        const unsigned width = record.width >> i, height = record.height >> i, pitch = record.pitch >> i;
+        PixelRaster row(width);
+        row.scaleAlpha = ps2 ? 1 : 0;
+        for (unsigned y = 0; y < height; ++y) {
+            row.readContent(data);
+            data.moveBy(pitch - width * 4);
+            std::memcpy(out, row.data, size_t(width) * 4);
+            out += size_t(width) * 4;
+        }
+    }
+}
+
+bool anyTranslucent(const uint8_t* bgra, size_t pixels)
+{
+    for (size_t i = 0; i < pixels; ++i)
+        if (bgra[4 * i + 3] != 255)
+            return true;
+    return false;
+}
+
+} // namespace
+
 uint64_t readPs2PspTexture(Mh2Texture& texture, RsInStream& data, const Ps2PspRecord& record, bool ps2)
 {
-    (void)texture; (void)data; (void)record; (void)ps2;
-    throw RsString("PS2/PSP pending");
+    texture.name = record.name;
+    const char* name = record.name.c_str();
+    if (record.depth != 4 && record.depth != 8 && record.depth != 32)
+        throw RsString("texture %s has %u bits per pixel, where Manhunt 2 consoles store 4, 8 or 32", 96, name,
+                       record.depth);
+    if (record.width == 0 || record.height == 0)
+        throw RsString("the texture %s has no pixels: its size is %u x %u", 96, name, record.width, record.height);
+    if (record.width > 0xFFFF || record.height > 0xFFFF)
+        throw RsString("the texture %s is %u x %u pixels: a TXD holds sides of at most 65535", 96, name,
+                       record.width, record.height);
+    const uint64_t naturalRow = (uint64_t(record.width) * record.depth + 7) / 8;
+    if (record.pitch < naturalRow)
+        throw RsString("texture %s: its rows of %u bytes are shorter than its %u pixels need", 96, name, record.pitch,
+                       record.width);
+    const unsigned levels = record.levelCount;
+    if (levels == 0)
+        throw RsString("texture %s has no levels", 64, name);
+    if ((record.width >> (levels - 1)) == 0 || (record.height >> (levels - 1)) == 0)
+        throw RsString("texture %s: its %u levels run below one pixel", 64, name, levels);
+
+    // Levels follow each other directly, each (pitch >> i) x (height >> i)
+    // bytes, short ones included.
+    uint64_t stored = 0;
+    for (unsigned i = 0; i < levels; ++i)
+        stored += uint64_t(record.pitch >> i) * (record.height >> i);
+    const unsigned size = data.size();
+    if (record.pixels > size || size - record.pixels < stored)
+        throw RsString("texture %s: its %u bytes of pixels at %u run past the end of the dictionary", 128, name,
+                       stored > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(stored), record.pixels);
+    texture.dxtVersion = 0;
+    texture.levelStart = 0;
+
+    if (record.depth == 32) {
+        texture.mipSizes.resize(levels);
+        read32BitLevels(texture, data, record, levels, ps2);
+        texture.hasAlpha = anyTranslucent(texture.raster.bytes(), texture.raster.count / 4) ? 1 : 0;
+        return stored;
+    }
+
+    const unsigned entries = paletteEntries(record.depth);
+    if (record.palette > size || size - record.palette < entries * 4)
+        throw RsString("texture %s: its palette at %u runs past the end of the dictionary", 96, name, record.palette);
+    throw RsString("PS2/PSP palette textures pending");
 }

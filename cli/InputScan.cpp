@@ -2,6 +2,7 @@
 #include "cli/InputScan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <unistd.h>
@@ -16,11 +17,29 @@ bool isHidden(const fs::path& path)
     return name.empty() || name[0] == '.';
 }
 
-bool hasExtension(const fs::path& path, const std::vector<std::string>& extensions)
+bool sameIgnoringCase(const std::string& a, const std::string& b)
 {
-    std::string extension = path.extension().string();
-    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
+
+// What a scan takes: the extensions, and the files the content checks accept.
+struct Wanted {
+    const std::vector<std::string>& extensions;
+    const std::vector<ContentCheck>& byContent;
+
+    bool operator()(const fs::path& path) const
+    {
+        std::string extension = path.extension().string();
+        if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end())
+            return true;
+        for (const ContentCheck& check : byContent)
+            if (sameIgnoringCase(extension, check.extension) && check.accept(path.string()))
+                return true;
+        return false;
+    }
+};
 
 bool isRegularFile(const fs::directory_entry& entry)
 {
@@ -33,12 +52,12 @@ void noteFailure(const fs::path& folder, const std::error_code& error, std::vect
     failures.push_back("failed to read folder " + folder.string() + ": " + error.message());
 }
 
-void scanFlat(const fs::path& root, const std::vector<std::string>& extensions, std::vector<InputFile>& found,
+void scanFlat(const fs::path& root, const Wanted& wanted, std::vector<InputFile>& found,
               std::vector<std::string>& failures)
 {
     std::error_code error;
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        if (!isHidden(it->path()) && isRegularFile(*it) && hasExtension(it->path(), extensions))
+        if (!isHidden(it->path()) && isRegularFile(*it) && wanted(it->path()))
             found.push_back({it->path().string(), std::string()});
     }
     if (error)
@@ -60,7 +79,7 @@ std::string lastFolders(const fs::path& folder, int depth)
 // Symbolic links to folders are not followed, so a link cycle can't make the
 // scan endless. A sub-folder that can't be read is noted and skipped; the
 // rest of the scan goes on.
-void scanRecursive(const fs::path& root, const std::vector<std::string>& extensions, std::vector<InputFile>& found,
+void scanRecursive(const fs::path& root, const Wanted& wanted, std::vector<InputFile>& found,
                    std::vector<std::string>& failures)
 {
     std::error_code error;
@@ -84,7 +103,7 @@ void scanRecursive(const fs::path& root, const std::vector<std::string>& extensi
             it.disable_recursion_pending();
             continue;
         }
-        if (isRegularFile(*it) && hasExtension(path, extensions)) {
+        if (isRegularFile(*it) && wanted(path)) {
             fs::path parent = path.parent_path();
             if (found.empty() || parent.native() != folder.native()) {
                 folderTail = lastFolders(parent, it.depth());
@@ -99,9 +118,11 @@ void scanRecursive(const fs::path& root, const std::vector<std::string>& extensi
 
 } // namespace
 
-InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<std::string>& extensions, bool recursive)
+InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<std::string>& extensions, bool recursive,
+                     const std::vector<ContentCheck>& byContent)
 {
     InputScan scan;
+    const Wanted wanted{extensions, byContent};
     for (const std::string& path : paths) {
         std::error_code error;
         if (!fs::is_directory(path, error)) {
@@ -111,9 +132,9 @@ InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<st
         std::vector<InputFile> found;
         const size_t failuresBefore = scan.failures.size();
         if (recursive)
-            scanRecursive(path, extensions, found, scan.failures);
+            scanRecursive(path, wanted, found, scan.failures);
         else
-            scanFlat(path, extensions, found, scan.failures);
+            scanFlat(path, wanted, found, scan.failures);
         if (found.empty() && scan.failures.size() == failuresBefore)
             scan.emptyDirectories.push_back(path);
         std::sort(found.begin(), found.end(),

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-//CL #include "texture/ConsoleLayout.h"
+#include "texture/ConsoleLayout.h"
 
 Ps2PspRecord::Ps2PspRecord(const uint8_t* bytes)
     : name(RsString::fromSpan(reinterpret_cast<const char*>(bytes + ps2PspRecord::name), ps2PspRecord::nameSize)),

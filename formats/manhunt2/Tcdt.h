@@ -4,9 +4,8 @@
 
 #include <vector>
 
+#include "formats/Formats.h"
 #include "rw/TextureDictionary.h"
-
-enum class Mh2Platform { automatic, pc, ps2, psp, wii };
 
 class Tcdt : public RsTextureDictionary<Mh2Texture> {
 public:

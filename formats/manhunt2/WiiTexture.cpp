@@ -29,8 +29,6 @@ struct TplImage {
     uint64_t levelStart[16];
 };
 
-unsigned levelSide(unsigned side, unsigned level) { return std::max(1u, side >> level); }
-
 TplImage readImage(const std::vector<uint8_t>& tpl, unsigned index, const RsString& name)
 {
     const uint32_t table = loadBE32(&tpl[8]);

@@ -8,8 +8,6 @@
 #include "formats/manhunt2/Ps2PspTexture.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 #include "texture/ConsoleLayout.h"
 
@@ -64,35 +62,28 @@ bool ConsoleSignals::disagree() const
 
 namespace {
 
-// The 32-bit levels: rows of R, G, B, A, `pitch >> i` bytes apart; PS2 alpha
-// is on a 0..128 scale.
-void read32BitLevels(Mh2Texture& texture, RsInStream& data, const Ps2PspRecord& record, unsigned levels, bool ps2)
+// The stored bytes of every declared level, as the console lays them out
+// (ConsoleRaster's rows): PS2 level i keeps (pitch >> i) x (height >> i)
+// bytes whatever its rows need; PSP rows are at least 16 bytes, tiled
+// levels filled to whole 8-row tiles.
+uint64_t storedBytes(const Ps2PspRecord& record, unsigned levels, bool ps2)
 {
     uint64_t total = 0;
-    for (unsigned i = 0; i < levels; ++i)
-        total += texture.mipSizes.data[i] = (record.width >> i) * (record.height >> i) * 4;
-    texture.raster.resize(static_cast<unsigned>(total));
-    uint8_t* out = texture.raster.bytes();
-    data.moveTo(record.pixels);
     for (unsigned i = 0; i < levels; ++i) {
-        const unsigned width = record.width >> i, height = record.height >> i, pitch = record.pitch >> i;
-        PixelRaster row(width);
-        row.scaleAlpha = ps2 ? 1 : 0;
-        for (unsigned y = 0; y < height; ++y) {
-            row.readContent(data);
-            data.moveBy(pitch - width * 4);
-            std::memcpy(out, row.data, size_t(width) * 4);
-            out += size_t(width) * 4;
+        const unsigned height = record.height >> i;
+        if (ps2) {
+            total += uint64_t(record.pitch >> i) * height;
+            continue;
         }
+        const uint64_t row = (uint64_t(record.width >> i) * record.depth + 7) / 8;
+        uint64_t stride = std::max<uint64_t>(row, 16);
+        if (i == 0)
+            stride = std::max<uint64_t>(stride, record.pitch);
+        total += record.depth == 32 ? stride * height
+                 : stride > 0xFFFFFFFFu ? stride * ((height + 7) / 8 * 8)
+                                        : pspTiledBytes(static_cast<unsigned>(stride), height);
     }
-}
-
-bool anyTranslucent(const uint8_t* bgra, size_t pixels)
-{
-    for (size_t i = 0; i < pixels; ++i)
-        if (bgra[4 * i + 3] != 255)
-            return true;
-    return false;
+    return total;
 }
 
 } // namespace
@@ -113,33 +104,46 @@ uint64_t readPs2PspTexture(Mh2Texture& texture, RsInStream& data, const Ps2PspRe
     if (record.pitch < naturalRow)
         throw RsString("texture %s: its rows of %u bytes are shorter than its %u pixels need", 96, name, record.pitch,
                        record.width);
-    const unsigned levels = record.levelCount;
-    if (levels == 0)
-        throw RsString("texture %s has no levels", 64, name);
+    // A level count of 0 still stores level 0.
+    const unsigned levels = std::max<unsigned>(record.levelCount, 1);
     if ((record.width >> (levels - 1)) == 0 || (record.height >> (levels - 1)) == 0)
         throw RsString("texture %s: its %u levels run below one pixel", 64, name, levels);
 
-    // Levels follow each other directly, each (pitch >> i) x (height >> i)
-    // bytes, short ones included.
-    uint64_t stored = 0;
-    for (unsigned i = 0; i < levels; ++i)
-        stored += uint64_t(record.pitch >> i) * (record.height >> i);
+    // Levels follow each other directly, short ones included.
+    const uint64_t stored = storedBytes(record, levels, ps2);
     const unsigned size = data.size();
     if (record.pixels > size || size - record.pixels < stored)
         throw RsString("texture %s: its %u bytes of pixels at %u run past the end of the dictionary", 128, name,
                        stored > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(stored), record.pixels);
-    texture.dxtVersion = 0;
-    texture.levelStart = 0;
-
-    if (record.depth == 32) {
-        texture.mipSizes.resize(levels);
-        read32BitLevels(texture, data, record, levels, ps2);
-        texture.hasAlpha = anyTranslucent(texture.raster.bytes(), texture.raster.count / 4) ? 1 : 0;
-        return stored;
-    }
-
     const unsigned entries = paletteEntries(record.depth);
-    if (record.palette > size || size - record.palette < entries * 4)
-        throw RsString("texture %s: its palette at %u runs past the end of the dictionary", 96, name, record.palette);
-    throw RsString("PS2/PSP palette textures pending");
+    uint8_t palette[256 * 4];
+    if (entries) {
+        if (record.palette > size || size - record.palette < entries * 4)
+            throw RsString("texture %s: its palette at %u runs past the end of the dictionary", 96, name,
+                           record.palette);
+        data.moveTo(record.palette);
+        data.read(palette, entries * 4);
+    }
+    BufferStream pixels(static_cast<unsigned>(stored));
+    data.moveTo(record.pixels);
+    pixels.readContent(data);
+
+    ConsoleRaster raster;
+    raster.depth = record.depth;
+    raster.width = record.width;
+    raster.height = record.height;
+    raster.levelCount = levels;
+    raster.rows = ps2 ? ConsoleRaster::ps2Rows : ConsoleRaster::pspRows;
+    raster.pitch = record.pitch;
+    // PSP palette rasters lie in tiles; its 32-bit rasters, in plain rows.
+    raster.tiled = !ps2 && record.depth != 32;
+    raster.swizzleBits = ps2 ? record.swizzle : 0;
+    raster.clutOrder = ps2 && record.depth == 8;
+    raster.halfScaleAlpha = ps2;
+    texture.width = static_cast<uint16_t>(record.width);
+    texture.height = static_cast<uint16_t>(record.height);
+    texture.levelStart = 0;
+    if (expandConsoleLevels(raster, pixels.bytes(), stored, entries ? palette : nullptr, texture) == 0)
+        throw RsString("texture %s: its first level is not stored whole", 64, name);
+    return stored + entries * 4;
 }

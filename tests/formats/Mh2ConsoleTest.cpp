@@ -49,10 +49,7 @@ void expectTextures(const Tcdt& tcdt, const std::vector<Mh2ConsoleTexture>& sour
         EXPECT_EQ(std::vector<uint32_t>(t.mipSizes.begin(), t.mipSizes.end()), sizes);
         ASSERT_EQ(t.raster.count - t.dataOffset(), expected.size());
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), t.raster.bytes() + t.dataOffset()));
-        bool translucent = false;
-        for (size_t p = 3; p < expected.size(); p += 4)
-            translucent = translucent || expected[p] != 255;
-        EXPECT_EQ(t.hasAlpha, translucent ? 1 : 0);
+        EXPECT_EQ(t.hasAlpha, mh2ConsoleExpectedAlpha(s, console) ? 1 : 0);
     }
 }
 
@@ -142,14 +139,15 @@ TEST(Mh2Console, ShortTailEndsTheChain)
 TEST(Mh2Console, PlatformFromSignalsOrNamed)
 {
     using C = Mh2Console;
-    // PS2 palettes say PS2 by their alpha alone; a swizzled level says PS2
-    // whatever the alpha; a row padded to 16 bytes says PSP.
+    // PS2 palettes say PS2 by their alpha alone, a swizzled level says PS2,
+    // a row padded to 16 bytes says PSP; signs both ways say nothing sure.
     Mh2ConsoleTexture swizzledOpaqueFF = mh2PaletteTexture("s", 32, 32, 8, 1, 1, C::ps2, 40);
     for (Mh2Colour& colour : swizzledOpaqueFF.palette)
         colour.alpha = 0xFF;
     Mh2ConsoleTexture paddedAlpha80 = mh2PaletteTexture("p", 8, 8, 4, 1, 0, C::psp, 41);
     for (Mh2Colour& colour : paddedAlpha80.palette)
         colour.alpha = 0x80;
+    paddedAlpha80.pitch = 16; // so in a PS2 file too
     struct Case {
         const char* what;
         Bytes file;
@@ -161,7 +159,9 @@ TEST(Mh2Console, PlatformFromSignalsOrNamed)
     const Case cases[] = {
         {"PS2 plain, alpha 0x80", writeMh2Console({mh2PaletteTexture("a", 16, 16, 8, 1, 0, C::ps2, 42)}, C::ps2),
          Mh2Platform::ps2, ""},
-        {"PS2 swizzled, alpha 0xFF", writeMh2Console({swizzledOpaqueFF}, C::ps2), Mh2Platform::ps2, ""},
+        {"PS2 swizzled, alpha 0xFF", writeMh2Console({swizzledOpaqueFF}, C::ps2), Mh2Platform::ps2, both},
+        {"PS2 swizzled, alpha 0x80", writeMh2Console({mh2PaletteTexture("e", 32, 32, 4, 1, 1, C::ps2, 47)}, C::ps2),
+         Mh2Platform::ps2, ""},
         {"PSP, alpha 0xFF", writeMh2Console({mh2PaletteTexture("b", 32, 16, 8, 1, 0, C::psp, 43)}, C::psp),
          Mh2Platform::psp, ""},
         {"PSP padded row, alpha 0x80", writeMh2Console({paddedAlpha80}, C::psp), Mh2Platform::ps2, both},
@@ -228,14 +228,13 @@ TEST(Mh2Console, Failures)
          "the texture second is 65536 x 32 pixels: a TXD holds sides of at most 65535"},
         {"pitch short of the row", changed([&](Bytes& b) { storeLE(b, second + r::pitch, 15); }),
          "texture second: its rows of 15 bytes are shorter than its 32 pixels need"},
-        {"no levels", changed([&](Bytes& b) { b[second + r::levelCount] = 0; }), "texture second has no levels"},
         {"levels below one pixel", changed([&](Bytes& b) { b[second + r::levelCount] = 7; }),
          "texture second: its 7 levels run below one pixel"},
         {"pixels past the end", changed([&](Bytes& b) { storeLE(b, second + r::pixels, size - 100); }),
-         "texture second: its 640 bytes of pixels at " + std::to_string(size - 100) +
+         "texture second: its 672 bytes of pixels at " + std::to_string(size - 100) +
              " run past the end of the dictionary"},
         {"pixel offset past the end", changed([&](Bytes& b) { storeLE(b, second + r::pixels, 0xFFFFFFF0u); }),
-         "texture second: its 640 bytes of pixels at 4294967280 run past the end of the dictionary"},
+         "texture second: its 672 bytes of pixels at 4294967280 run past the end of the dictionary"},
         {"pitch too large for the file", changed([&](Bytes& b) { storeLE(b, second + r::pitch, 0x40000000u); }),
          "texture second: its 4294967295 bytes of pixels at " + std::to_string(layout.pixels[1]) +
              " run past the end of the dictionary"},

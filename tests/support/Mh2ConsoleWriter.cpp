@@ -156,9 +156,13 @@ namespace {
 
 unsigned levelCountOf(const Mh2ConsoleTexture& t) { return static_cast<unsigned>(t.levels.size()); }
 
-// The bytes level i keeps in the file, and the stride of its rows.
+// The bytes level i keeps in the file, and the stride of its rows. PS2: rows
+// (pitch >> i) bytes, at least 8 apart, and (pitch >> i) x (height >> i)
+// bytes stored, so a level with shorter nominal rows keeps only some of its
+// rows. PSP: rows at least 16 bytes (level 0: the pitch), all rows stored,
+// palette levels in whole bands of 8-row tiles.
 struct StoredLevel {
-    uint32_t width, height, nominalPitch, stride, storedBytes, rowsPresent;
+    uint32_t width, height, stride, storedBytes, rowsPresent, bandRows;
 };
 
 StoredLevel storedLevel(const Mh2ConsoleTexture& t, Mh2Console console, unsigned i)
@@ -168,10 +172,20 @@ StoredLevel storedLevel(const Mh2ConsoleTexture& t, Mh2Console console, unsigned
     s.height = levelSide(t.height, i);
     if (s.width == 0 || s.height == 0)
         throw std::invalid_argument("a level below one pixel");
-    s.nominalPitch = mh2ConsolePitch(t, console) >> i;
-    s.stride = t.depth == 32 ? s.nominalPitch : std::max(s.nominalPitch, mh2ConsoleMinRow(console));
-    s.storedBytes = s.nominalPitch * s.height;
-    s.rowsPresent = std::min(s.height, s.storedBytes / s.stride);
+    s.bandRows = s.height;
+    if (console == Mh2Console::ps2) {
+        const uint32_t nominalPitch = mh2ConsolePitch(t, console) >> i;
+        s.stride = std::max(nominalPitch, 8u);
+        s.storedBytes = nominalPitch * s.height;
+        s.rowsPresent = std::min(s.height, s.storedBytes / s.stride);
+        return s;
+    }
+    const uint32_t row = std::max((s.width * t.depth + 7) / 8, 16u);
+    s.stride = i == 0 ? std::max(row, mh2ConsolePitch(t, console)) : row;
+    if (t.depth != 32)
+        s.bandRows = (s.height + 7) / 8 * 8;
+    s.storedBytes = s.stride * s.bandRows;
+    s.rowsPresent = s.height;
     return s;
 }
 
@@ -191,7 +205,7 @@ Bytes storeLevel(const Mh2ConsoleTexture& t, Mh2Console console, unsigned i)
     Bytes out(s.storedBytes, 0);
 
     if (levelSwizzled(t, console, i)) {
-        if (s.width % 16 || s.height % 4 || s.nominalPitch * 8 != s.width * t.depth)
+        if (s.width % 16 || s.height % 4 || s.stride * 8 != s.width * t.depth)
             throw std::invalid_argument("swizzled levels are multiples of 16 x 4 with unpadded rows");
         const uint32_t elements = s.width * s.height;
         for (uint32_t k = 0; k < elements; ++k) {
@@ -206,8 +220,9 @@ Bytes storeLevel(const Mh2ConsoleTexture& t, Mh2Console console, unsigned i)
         return out;
     }
 
-    // Plain rows `stride` bytes apart, padding after each row's pixels.
-    Bytes raster(size_t(s.stride) * s.rowsPresent, 0xEE);
+    // Plain rows `stride` bytes apart, padding after each row's pixels and
+    // in the rows that fill the last band of tiles.
+    Bytes raster(size_t(s.stride) * std::max(s.rowsPresent, s.bandRows), 0xEE);
     for (uint32_t y = 0; y < s.rowsPresent; ++y) {
         uint8_t* row = &raster[size_t(y) * s.stride];
         if (t.depth == 32) {
@@ -222,9 +237,8 @@ Bytes storeLevel(const Mh2ConsoleTexture& t, Mh2Console console, unsigned i)
             }
         }
     }
-    if (console == Mh2Console::psp && t.depth != 32 && s.stride > 16) {
-        if (s.rowsPresent % 8 || s.stride % 16)
-            throw std::invalid_argument("PSP tiles need whole bands of 8 rows and 16-byte rows");
+    if (console == Mh2Console::psp && t.depth != 32) {
+        // 16-byte x 8-row tiles, left to right, then top to bottom.
         Bytes tiled(raster.size());
         for (uint32_t o = 0; o < tiled.size(); ++o) {
             uint32_t row, column;
@@ -332,6 +346,26 @@ Bytes mh2ConsoleExpectedPixels(const Mh2ConsoleTexture& t, Mh2Console console)
         }
     }
     return out;
+}
+
+bool mh2ConsoleExpectedAlpha(const Mh2ConsoleTexture& t, Mh2Console console)
+{
+    const unsigned kept = keptLevels(t, console);
+    if (t.depth == 32) {
+        for (unsigned i = 0; i < kept; ++i)
+            for (size_t p = 3; p < t.levels[i].size(); p += 4)
+                if (widenAlpha(t.levels[i][p], console) != 255)
+                    return true;
+        return false;
+    }
+    unsigned highest = 0;
+    for (unsigned i = 0; i < kept; ++i)
+        for (uint8_t index : t.levels[i])
+            highest = std::max(highest, index & ((1u << t.depth) - 1));
+    for (unsigned k = 0; k <= highest; ++k)
+        if (widenAlpha(t.palette[k].alpha, console) != 255)
+            return true;
+    return false;
 }
 
 std::vector<uint32_t> mh2ConsoleExpectedLevelSizes(const Mh2ConsoleTexture& t, Mh2Console console)
@@ -753,8 +787,11 @@ std::vector<WiiTexture> wiiSampleTextures()
     return textures;
 }
 
-Bytes ps2Sample() { return wrapZ2hm(writeMh2Console(ps2SampleTextures(), Mh2Console::ps2, true)); }
-Bytes pspSample() { return wrapZ2hm(writeMh2Console(pspSampleTextures(), Mh2Console::psp)); }
-Bytes wiiSample() { return wrapMh2z(writeWii(wiiSampleTextures(), true)); }
+Bytes ps2SamplePlain() { return writeMh2Console(ps2SampleTextures(), Mh2Console::ps2, true); }
+Bytes pspSamplePlain() { return writeMh2Console(pspSampleTextures(), Mh2Console::psp); }
+Bytes wiiSamplePlain() { return writeWii(wiiSampleTextures(), true); }
+Bytes ps2Sample() { return wrapZ2hm(ps2SamplePlain()); }
+Bytes pspSample() { return wrapZ2hm(pspSamplePlain()); }
+Bytes wiiSample() { return wrapMh2z(wiiSamplePlain()); }
 
 } // namespace korvel_test

@@ -24,8 +24,8 @@ struct Mh2Colour {
 enum class Mh2Console { ps2, psp };
 
 // A PS2 or PSP texture. Levels hold whole images in rows; the writer stores of
-// each level what the console stores (a 4-bit level whose nominal row is under
-// the console's minimum row keeps only the rows that fit).
+// each level what the console stores (a PS2 level whose nominal row is under
+// 8 bytes keeps only the rows that fit in its nominal bytes).
 struct Mh2ConsoleTexture {
     std::string name;              // written into the 64-byte field, stale bytes after its zero
     uint32_t width = 0;
@@ -67,6 +67,9 @@ Bytes writeMh2Console(const std::vector<Mh2ConsoleTexture>& textures, Mh2Console
 // each level's byte size.
 Bytes mh2ConsoleExpectedPixels(const Mh2ConsoleTexture& texture, Mh2Console console);
 std::vector<uint32_t> mh2ConsoleExpectedLevelSizes(const Mh2ConsoleTexture& texture, Mh2Console console);
+// Whether the TXD marks the texture translucent: a 32-bit pixel is, or a
+// palette entry up to the highest index the kept levels use.
+bool mh2ConsoleExpectedAlpha(const Mh2ConsoleTexture& texture, Mh2Console console);
 
 // A palette texture of noise with `levelCount` levels (each half the last) and
 // a palette whose alpha is on the console's scale.
@@ -154,10 +157,14 @@ Bytes wrapZ2hm(const Bytes& dictionary, int level = 9);
 Bytes wrapMh2z(const Bytes& dictionary, int level = 9);
 
 // The sample files in samples/: a PS2, a PSP and a Wii dictionary, small and
-// each with every kind of texture its console has.
+// each with every kind of texture its console has, in their envelopes; and
+// the plain dictionaries inside them.
 std::vector<Mh2ConsoleTexture> ps2SampleTextures();
 std::vector<Mh2ConsoleTexture> pspSampleTextures();
 std::vector<WiiTexture> wiiSampleTextures();
+Bytes ps2SamplePlain();
+Bytes pspSamplePlain();
+Bytes wiiSamplePlain();
 Bytes ps2Sample();
 Bytes pspSample();
 Bytes wiiSample();

@@ -214,19 +214,28 @@ bool equalIgnoringCase(const char* a, const char* b)
     return *a == *b;
 }
 
-// Whether `directory` is the folder that holds `inputPath`.
+// A folder's one spelling: absolute, links resolved as far as it exists,
+// without "." and "..".
+bool spellFolder(const std::filesystem::path& folder, std::filesystem::path& spelled)
+{
+    std::error_code error;
+    spelled = std::filesystem::weakly_canonical(folder, error).lexically_normal();
+    if (!spelled.has_filename())
+        spelled = spelled.parent_path();
+    return !error;
+}
+
+// Whether `directory` is the folder that holds `inputPath`; when that can't
+// be told, it is taken to be, which keeps the output clear of the input.
 bool sameFolder(const char* directory, const std::string& inputPath)
 {
-    namespace fs = std::filesystem;
-    fs::path folder = fs::path(inputPath).parent_path();
+    std::filesystem::path folder = std::filesystem::path(inputPath).parent_path();
     if (folder.empty())
         folder = ".";
-    std::error_code error;
-    const fs::path a = fs::weakly_canonical(fs::path(directory), error);
-    if (error)
-        return true; // not known to differ: keep clear of the input
-    const fs::path b = fs::weakly_canonical(folder, error);
-    return error || a == b;
+    std::filesystem::path a, b;
+    if (!spellFolder(directory, a) || !spellFolder(folder, b))
+        return true;
+    return a == b;
 }
 
 } // namespace

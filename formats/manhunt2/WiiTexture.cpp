@@ -50,7 +50,8 @@ TplImage readImage(const std::vector<uint8_t>& tpl, unsigned index, const RsStri
     const char* formatName = gx::formatName(image.format);
     if (!formatName)
         throw RsString("texture %s is in the unknown GX format %u", 96, name.c_str(), image.format);
-    // A palette header beside a direct format is never used.
+    // Palette formats index a TPL palette, which Manhunt 2 never stores; a
+    // palette header beside a direct format goes unused.
     if (gx::isPalette(image.format))
         throw RsString("texture %s is in the GX palette format %s, which is not converted", 128, name.c_str(),
                        formatName);

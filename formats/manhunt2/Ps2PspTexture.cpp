@@ -1,10 +1,10 @@
 // PS2 and PSP textures to 32-bit pixels. Level i is (width >> i) x
-// (height >> i) pixels with a nominal pitch of pitch >> i and follows level
-// i - 1 directly; all levels share the palette (16 entries of R, G, B, A for
-// 4 bits, 256 for 8). A console never stores rows shorter than its minimum
-// (8 bytes on PS2, 16 on PSP): a level whose nominal rows are shorter keeps
-// its nominal byte count, so fewer rows than it needs are present, and the
-// chain ends before it.
+// (height >> i) pixels and follows level i - 1 directly; all levels share the
+// palette (16 entries of R, G, B, A for 4 bits, 256 for 8). A PS2 level keeps
+// (pitch >> i) x (height >> i) bytes, but its rows lie at least 8 bytes
+// apart: a level with shorter nominal rows (the 8 x 8 tail of 4-bit chains)
+// holds fewer rows than it needs, and the chain ends before it. PSP rows are
+// at least 16 bytes, in 16-byte x 8-row tiles for palette levels.
 #include "formats/manhunt2/Ps2PspTexture.h"
 
 #include <algorithm>
@@ -64,8 +64,8 @@ namespace {
 
 // The stored bytes of every declared level, as the console lays them out
 // (ConsoleRaster's rows): PS2 level i keeps (pitch >> i) x (height >> i)
-// bytes whatever its rows need; PSP rows are at least 16 bytes, tiled
-// levels filled to whole 8-row tiles.
+// bytes whatever its rows need; PSP rows take whole 16-byte columns (level 0
+// at least the pitch), every row stored.
 uint64_t storedBytes(const Ps2PspRecord& record, unsigned levels, bool ps2)
 {
     uint64_t total = 0;
@@ -76,12 +76,10 @@ uint64_t storedBytes(const Ps2PspRecord& record, unsigned levels, bool ps2)
             continue;
         }
         const uint64_t row = (uint64_t(record.width >> i) * record.depth + 7) / 8;
-        uint64_t stride = std::max<uint64_t>(row, 16);
+        uint64_t stride = (std::max<uint64_t>(row, pspTileBytes) + pspTileBytes - 1) / pspTileBytes * pspTileBytes;
         if (i == 0)
             stride = std::max<uint64_t>(stride, record.pitch);
-        total += record.depth == 32 ? stride * height
-                 : stride > 0xFFFFFFFFu ? stride * ((height + 7) / 8 * 8)
-                                        : pspTiledBytes(static_cast<unsigned>(stride), height);
+        total += stride * height;
     }
     return total;
 }

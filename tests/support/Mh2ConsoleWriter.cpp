@@ -159,10 +159,10 @@ unsigned levelCountOf(const Mh2ConsoleTexture& t) { return static_cast<unsigned>
 // The bytes level i keeps in the file, and the stride of its rows. PS2: rows
 // (pitch >> i) bytes, at least 8 apart, and (pitch >> i) x (height >> i)
 // bytes stored, so a level with shorter nominal rows keeps only some of its
-// rows. PSP: rows at least 16 bytes (level 0: the pitch), all rows stored,
-// palette levels in whole bands of 8-row tiles.
+// rows. PSP: rows of whole 16-byte columns (level 0: at least the pitch),
+// all rows stored, palette levels in 8-row tiles.
 struct StoredLevel {
-    uint32_t width, height, stride, storedBytes, rowsPresent, bandRows;
+    uint32_t width, height, stride, storedBytes, rowsPresent;
 };
 
 StoredLevel storedLevel(const Mh2ConsoleTexture& t, Mh2Console console, unsigned i)
@@ -172,7 +172,6 @@ StoredLevel storedLevel(const Mh2ConsoleTexture& t, Mh2Console console, unsigned
     s.height = levelSide(t.height, i);
     if (s.width == 0 || s.height == 0)
         throw std::invalid_argument("a level below one pixel");
-    s.bandRows = s.height;
     if (console == Mh2Console::ps2) {
         const uint32_t nominalPitch = mh2ConsolePitch(t, console) >> i;
         s.stride = std::max(nominalPitch, 8u);
@@ -180,11 +179,11 @@ StoredLevel storedLevel(const Mh2ConsoleTexture& t, Mh2Console console, unsigned
         s.rowsPresent = std::min(s.height, s.storedBytes / s.stride);
         return s;
     }
-    const uint32_t row = std::max((s.width * t.depth + 7) / 8, 16u);
+    const uint32_t row = (std::max((s.width * t.depth + 7) / 8, 16u) + 15) / 16 * 16;
     s.stride = i == 0 ? std::max(row, mh2ConsolePitch(t, console)) : row;
-    if (t.depth != 32)
-        s.bandRows = (s.height + 7) / 8 * 8;
-    s.storedBytes = s.stride * s.bandRows;
+    if (t.depth != 32 && s.stride > 16 && s.height % 8)
+        throw std::invalid_argument("PSP tiles more than one wide need whole bands of 8 rows");
+    s.storedBytes = s.stride * s.height;
     s.rowsPresent = s.height;
     return s;
 }
@@ -220,9 +219,8 @@ Bytes storeLevel(const Mh2ConsoleTexture& t, Mh2Console console, unsigned i)
         return out;
     }
 
-    // Plain rows `stride` bytes apart, padding after each row's pixels and
-    // in the rows that fill the last band of tiles.
-    Bytes raster(size_t(s.stride) * std::max(s.rowsPresent, s.bandRows), 0xEE);
+    // Plain rows `stride` bytes apart, padding after each row's pixels.
+    Bytes raster(size_t(s.stride) * s.height, 0xEE);
     for (uint32_t y = 0; y < s.rowsPresent; ++y) {
         uint8_t* row = &raster[size_t(y) * s.stride];
         if (t.depth == 32) {

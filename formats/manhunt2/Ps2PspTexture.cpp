@@ -104,7 +104,8 @@ uint64_t readPs2PspTexture(Mh2Texture& texture, RsInStream& data, const Ps2PspRe
                        record.width);
     // A level count of 0 still stores level 0.
     const unsigned levels = std::max<unsigned>(record.levelCount, 1);
-    if ((record.width >> (levels - 1)) == 0 || (record.height >> (levels - 1)) == 0)
+    // Sides of 16 bits halve to nothing within 17 levels.
+    if (levels > 16 || (record.width >> (levels - 1)) == 0 || (record.height >> (levels - 1)) == 0)
         throw RsString("texture %s: its %u levels run below one pixel", 64, name, levels);
 
     // Levels follow each other directly, short ones included.

@@ -230,6 +230,10 @@ TEST(Mh2Console, Failures)
          "texture second: its rows of 15 bytes are shorter than its 32 pixels need"},
         {"levels below one pixel", changed([&](Bytes& b) { b[second + r::levelCount] = 7; }),
          "texture second: its 7 levels run below one pixel"},
+        // Found by the fuzzer: the side was shifted by the level count
+        // before the count was bounded.
+        {"more levels than bits in a side", changed([&](Bytes& b) { b[second + r::levelCount] = 101; }),
+         "texture second: its 101 levels run below one pixel"},
         {"pixels past the end", changed([&](Bytes& b) { storeLE(b, second + r::pixels, size - 100); }),
          "texture second: its 672 bytes of pixels at " + std::to_string(size - 100) +
              " run past the end of the dictionary"},

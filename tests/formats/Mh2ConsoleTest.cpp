@@ -266,3 +266,21 @@ TEST(Mh2Console, Failures)
         EXPECT_EQ(loadFailure(f.file), f.message);
     }
 }
+
+TEST(Mh2Console, SwizzleBitsOnSidesTheBlocksDoNotCover)
+{
+    // Found by the fuzzer: a swizzle bit on a 48 x 20 level sent the 8-bit
+    // unswizzle past the level. Sides that are no powers of two, like levels
+    // under 16 x 4, are read as stored.
+    const std::vector<Mh2ConsoleTexture> sources = {
+        mh2PaletteTexture("wide", 48, 20, 8, 1, 0, Mh2Console::ps2, 60),
+        mh2PaletteTexture("narrow", 8, 8, 4, 1, 0, Mh2Console::ps2, 61),
+    };
+    Mh2FrameLayout layout;
+    Bytes file = writeMh2Console(sources, Mh2Console::ps2, false, &layout);
+    for (uint32_t record : layout.records)
+        file[record + mh2ConsoleRecord::swizzle] = 0xFF;
+    Tcdt tcdt;
+    load(tcdt, file);
+    expectTextures(tcdt, sources, Mh2Console::ps2);
+}

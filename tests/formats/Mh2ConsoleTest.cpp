@@ -178,8 +178,9 @@ TEST(Mh2Console, PlatformFromSignalsOrNamed)
         load(tcdt, c.file);
         EXPECT_EQ(tcdt.platform, c.expected);
         EXPECT_EQ(tcdt.notices.size(), c.notice.empty() ? 0u : 1u);
-        if (!tcdt.notices.empty())
+        if (!tcdt.notices.empty()) {
             EXPECT_EQ(std::string(tcdt.notices[0].c_str()), c.notice);
+        }
     }
 
     // Named, the platform is obeyed and nothing is guessed: PSP pixels that

@@ -348,20 +348,9 @@ Bytes mh2ConsoleExpectedPixels(const Mh2ConsoleTexture& t, Mh2Console console)
 
 bool mh2ConsoleExpectedAlpha(const Mh2ConsoleTexture& t, Mh2Console console)
 {
-    const unsigned kept = keptLevels(t, console);
-    if (t.depth == 32) {
-        for (unsigned i = 0; i < kept; ++i)
-            for (size_t p = 3; p < t.levels[i].size(); p += 4)
-                if (widenAlpha(t.levels[i][p], console) != 255)
-                    return true;
-        return false;
-    }
-    unsigned highest = 0;
-    for (unsigned i = 0; i < kept; ++i)
-        for (uint8_t index : t.levels[i])
-            highest = std::max(highest, index & ((1u << t.depth) - 1));
-    for (unsigned k = 0; k <= highest; ++k)
-        if (widenAlpha(t.palette[k].alpha, console) != 255)
+    const Bytes pixels = mh2ConsoleExpectedPixels(t, console);
+    for (size_t p = 3; p < pixels.size(); p += 4)
+        if (pixels[p] != 255)
             return true;
     return false;
 }

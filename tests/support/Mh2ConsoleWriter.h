@@ -67,8 +67,8 @@ Bytes writeMh2Console(const std::vector<Mh2ConsoleTexture>& textures, Mh2Console
 // each level's byte size.
 Bytes mh2ConsoleExpectedPixels(const Mh2ConsoleTexture& texture, Mh2Console console);
 std::vector<uint32_t> mh2ConsoleExpectedLevelSizes(const Mh2ConsoleTexture& texture, Mh2Console console);
-// Whether the TXD marks the texture translucent: a 32-bit pixel is, or a
-// palette entry up to the highest index the kept levels use.
+// Whether the TXD marks the texture translucent, as for every 32-bit raster:
+// a pixel of the kept levels is.
 bool mh2ConsoleExpectedAlpha(const Mh2ConsoleTexture& texture, Mh2Console console);
 
 // A palette texture of noise with `levelCount` levels (each half the last) and

@@ -12,6 +12,7 @@ struct ConvertOptions {
     std::string outputDirectory; // empty: each TXD goes next to its input
     unsigned jobs = 1;
     bool diffuseOnly = false;
+    std::string platform; // Manhunt 2: "pc", "ps2", "psp", "wii", or empty to tell from each file
     bool quiet = false;
     std::vector<std::string> paths;
 };

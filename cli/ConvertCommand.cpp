@@ -30,6 +30,7 @@ struct ConvertJob {
 struct ConvertResult {
     bool failed = false;
     std::string message;
+    std::vector<RsString> notices; // what the reader wants the user told
 };
 
 std::string directoryOf(const std::string& path)
@@ -73,7 +74,8 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
         // locale.
         ReadOptions read;
         read.diffuseOnly = options.diffuseOnly;
-        convertToTxd(format, file, baseName, job.outputDirectory.c_str(), read);
+        read.manhunt2Platform = mh2PlatformByCommandName(options.platform.c_str());
+        result.notices = convertToTxd(format, file, baseName, job.outputDirectory.c_str(), read, job.path.c_str());
     } catch (const RsString& failure) {
         result.failed = true;
         result.message = failure.c_str();
@@ -147,7 +149,8 @@ std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const Conv
         // Where the TXD lands: named after the base name of the path as the
         // file streams take it.
         const std::string target =
-            txdPathFor(job.outputDirectory.c_str(), baseNameOf(inputPathOf(file.path.c_str()).c_str())).c_str();
+            txdPathFor(job.outputDirectory.c_str(), baseNameOf(inputPathOf(file.path.c_str()).c_str()), file.path.c_str())
+                .c_str();
         const size_t slash = target.rfind('/');
         auto placed = outputs.emplace(outputSpeller.spellIn(target.substr(0, slash), target.substr(slash + 1)),
                                       jobs.size());
@@ -175,7 +178,23 @@ int runConvert(const ConvertOptions& options)
         specs += info.fileSpec;
     }
 
-    InputScan scan = scanInputs(options.paths, extensions, options.recursive);
+    // Files of a format named with its other extension are taken when their
+    // first bytes are the format's.
+    std::vector<ContentCheck> byContent;
+    for (const FormatInfo& info : inputFormats) {
+        if ((forced && &info != forced) || !info.otherExtension)
+            continue;
+        const InputFormat format = info.format;
+        byContent.push_back({info.otherExtension, [format](const std::string& path) {
+                                 try {
+                                     const FileSignature signature = detectFileFormat(RsString(path.c_str()));
+                                     return signature.kind == FileSignature::game && signature.format == format;
+                                 } catch (const RsString&) {
+                                     return false;
+                                 }
+                             }});
+    }
+    InputScan scan = scanInputs(options.paths, extensions, options.recursive, byContent);
     if (!options.quiet) {
         for (const std::string& directory : scan.emptyDirectories)
             std::fprintf(stderr, "korvel-convert: no %s files in %s\n", specs.c_str(), directory.c_str());
@@ -196,6 +215,8 @@ int runConvert(const ConvertOptions& options)
         [&](size_t i) { return convertOne(jobs[i], options, forced ? &forced->format : nullptr); },
         [&](size_t i, const ConvertResult& result) {
             anyFailed = anyFailed || result.failed;
+            for (const RsString& notice : result.notices)
+                progress.print("korvel-convert: " + jobs[i].path + ": " + notice.c_str() + "\n", stderr);
             if (!result.failed && !options.quiet) {
                 progress.print("converting file: " + jobs[i].path + " [done]\n", stdout);
             } else if (result.failed) {

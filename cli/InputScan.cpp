@@ -2,6 +2,7 @@
 #include "cli/InputScan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "platform/Folder.h"
@@ -17,11 +18,29 @@ bool isHidden(const fs::path& path)
     return name.empty() || name[0] == '.';
 }
 
-bool hasExtension(const fs::path& path, const std::vector<std::string>& extensions)
+bool sameIgnoringCase(const std::string& a, const std::string& b)
 {
-    std::string extension = platform::utf8Path(path.extension());
-    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
+
+// What a scan takes: the extensions, and the files the content checks accept.
+struct Wanted {
+    const std::vector<std::string>& extensions;
+    const std::vector<ContentCheck>& byContent;
+
+    bool operator()(const fs::path& path) const
+    {
+        std::string extension = platform::utf8Path(path.extension());
+        if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end())
+            return true;
+        for (const ContentCheck& check : byContent)
+            if (sameIgnoringCase(extension, check.extension) && check.accept(platform::utf8Path(path)))
+                return true;
+        return false;
+    }
+};
 
 bool isRegularFile(const fs::directory_entry& entry)
 {
@@ -34,12 +53,12 @@ void noteFailure(const fs::path& folder, const std::error_code& error, std::vect
     failures.push_back("failed to read folder " + platform::utf8Path(folder) + ": " + error.message());
 }
 
-void scanFlat(const fs::path& root, const std::vector<std::string>& extensions, std::vector<InputFile>& found,
+void scanFlat(const fs::path& root, const Wanted& wanted, std::vector<InputFile>& found,
               std::vector<std::string>& failures)
 {
     std::error_code error;
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        if (!isHidden(it->path()) && isRegularFile(*it) && hasExtension(it->path(), extensions))
+        if (!isHidden(it->path()) && isRegularFile(*it) && wanted(it->path()))
             found.push_back({platform::utf8Path(it->path()), std::string()});
     }
     if (error)
@@ -61,7 +80,7 @@ std::string lastFolders(const fs::path& folder, int depth)
 // Symbolic links to folders are not followed, so a link cycle can't make the
 // scan endless. A sub-folder that can't be read is noted and skipped; the
 // rest of the scan goes on.
-void scanRecursive(const fs::path& root, const std::vector<std::string>& extensions, std::vector<InputFile>& found,
+void scanRecursive(const fs::path& root, const Wanted& wanted, std::vector<InputFile>& found,
                    std::vector<std::string>& failures)
 {
     std::error_code error;
@@ -86,7 +105,7 @@ void scanRecursive(const fs::path& root, const std::vector<std::string>& extensi
             it.disable_recursion_pending();
             continue;
         }
-        if (isRegularFile(*it) && hasExtension(path, extensions)) {
+        if (isRegularFile(*it) && wanted(path)) {
             fs::path parent = path.parent_path();
             if (found.empty() || parent.native() != folder.native()) {
                 folderTail = lastFolders(parent, it.depth());
@@ -101,9 +120,11 @@ void scanRecursive(const fs::path& root, const std::vector<std::string>& extensi
 
 } // namespace
 
-InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<std::string>& extensions, bool recursive)
+InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<std::string>& extensions, bool recursive,
+                     const std::vector<ContentCheck>& byContent)
 {
     InputScan scan;
+    const Wanted wanted{extensions, byContent};
     for (const std::string& path : paths) {
         std::error_code error;
         const fs::path root = platform::nativePath(path);
@@ -114,9 +135,9 @@ InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<st
         std::vector<InputFile> found;
         const size_t failuresBefore = scan.failures.size();
         if (recursive)
-            scanRecursive(root, extensions, found, scan.failures);
+            scanRecursive(root, wanted, found, scan.failures);
         else
-            scanFlat(root, extensions, found, scan.failures);
+            scanFlat(root, wanted, found, scan.failures);
         if (found.empty() && scan.failures.size() == failuresBefore)
             scan.emptyDirectories.push_back(path);
         std::sort(found.begin(), found.end(),

@@ -4,6 +4,7 @@
 // sorted so that every run sees the same order.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,17 @@ struct InputScan {
     std::vector<std::string> failures;
 };
 
+// Files with an extension of some other kind that a scan takes after a look
+// inside: `extension` is compared without case, `accept` reads the file.
+struct ContentCheck {
+    std::string extension;
+    std::function<bool(const std::string& path)> accept;
+};
+
 // Every PATH that is a folder stands for its files with one of `extensions`
-// (".tex" etc., compared exactly), recursively when asked; any other PATH is
-// taken as a file whatever its name, so that a missing file fails when it is
-// converted, with the reader's message.
-InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<std::string>& extensions, bool recursive);
+// (".tex" etc., compared exactly) and those that one of `byContent` accepts,
+// recursively when asked; any other PATH is taken as a file whatever its
+// name, so that a missing file fails when it is converted, with the reader's
+// message.
+InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<std::string>& extensions, bool recursive,
+                     const std::vector<ContentCheck>& byContent = {});

@@ -68,6 +68,13 @@ int main(int argc, char** argv)
         ->check(CLI::Range(1u, 1024u))
         ->type_name("N");
     convertCommand->add_flag("--diffuse-only", convert.diffuseOnly, "Bully: keep only diffuse textures");
+    std::vector<std::string> platformNames;
+    for (Mh2Platform platform : mh2Platforms)
+        platformNames.push_back(mh2PlatformCommandName(platform));
+    convertCommand->add_option("--platform", convert.platform,
+                               "Manhunt 2: read every dictionary as made for pc, ps2, psp or wii; by default "
+                               "each file's platform is told from its contents")
+        ->check(CLI::IsMember(platformNames));
     convertCommand->add_flag("-q,--quiet", convert.quiet, "Print only failures, no progress bar");
     convertCommand->add_option("PATH", convert.paths, "Files, and folders standing for their files")
         ->required()

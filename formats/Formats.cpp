@@ -3,7 +3,10 @@
 #include "formats/Formats.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "core/FileStream.h"
 #include "formats/bully/Nft.h"
@@ -26,9 +29,14 @@ bool isNif(const uint8_t* bytes, unsigned count)
     return startsWith(bytes, count, nifSignature, sizeof nifSignature - 1);
 }
 
+// Dictionaries of every platform and their envelopes: "TCDT" (PC, PS2, PSP),
+// "TDCT" (Wii), "Z2HM", "MH2Z".
 bool isManhunt2(const uint8_t* bytes, unsigned count)
 {
-    return startsWith(bytes, count, "Z2HM", 4) || startsWith(bytes, count, "TCDT", 4);
+    for (const char* tag : {"Z2HM", "TCDT", "MH2Z", "TDCT"})
+        if (startsWith(bytes, count, tag, 4))
+            return true;
+    return false;
 }
 
 bool isStories(const uint8_t* bytes, unsigned count)
@@ -60,9 +68,9 @@ TextureSet readAs(RsInStream& file, const RsString& baseName, LoadOptions... opt
 } // namespace
 
 const FormatInfo inputFormats[inputFormatCount] = {
-    {InputFormat::bully, "Bully nft", "Bully nft", "nft", ".nft", "*.nft", true, isNif},
-    {InputFormat::manhunt2, "Manhunt2 tex", "Manhunt 2 tex", "tex", ".tex", "*.tex", false, isManhunt2},
-    {InputFormat::stories, "Stories chk", "Stories chk", "chk", ".chk", "*.chk", false, isStories},
+    {InputFormat::bully, "Bully nft", "Bully nft", "nft", ".nft", "*.nft", true, isNif, nullptr},
+    {InputFormat::manhunt2, "Manhunt2 tex", "Manhunt 2 tex", "tex", ".tex", "*.tex", false, isManhunt2, ".txd"},
+    {InputFormat::stories, "Stories chk", "Stories chk", "chk", ".chk", "*.chk", false, isStories, nullptr},
 };
 
 const FormatInfo* formatByCommandName(const char* name)
@@ -144,33 +152,117 @@ RsString inputPathOf(const char* path)
     return normalised;
 }
 
+const char* mh2PlatformCommandName(Mh2Platform platform)
+{
+    switch (platform) {
+    case Mh2Platform::pc:
+        return "pc";
+    case Mh2Platform::ps2:
+        return "ps2";
+    case Mh2Platform::psp:
+        return "psp";
+    case Mh2Platform::wii:
+        return "wii";
+    case Mh2Platform::automatic:
+        break;
+    }
+    return "";
+}
+
+Mh2Platform mh2PlatformByCommandName(const char* name)
+{
+    for (Mh2Platform platform : mh2Platforms)
+        if (std::strcmp(mh2PlatformCommandName(platform), name) == 0)
+            return platform;
+    return Mh2Platform::automatic;
+}
+
 TextureSet readTextures(RsInStream& file, const RsString& baseName, InputFormat format, const ReadOptions& options)
 {
     switch (format) {
     case InputFormat::bully:
         return readAs<Nft>(file, baseName, !options.diffuseOnly);
-    case InputFormat::manhunt2:
-        return readAs<Tcdt>(file, baseName);
+    case InputFormat::manhunt2: {
+        // The platform the file's signals suggest, unless the user names it;
+        // a guess is told to the user.
+        auto dictionary = std::make_unique<Tcdt>();
+        dictionary->name = baseName;
+        dictionary->load(file, options.manhunt2Platform);
+        TextureSet set;
+        set.name = baseName;
+        set.notices = std::move(dictionary->notices);
+        set.adopt(std::move(dictionary));
+        return set;
+    }
     case InputFormat::stories:
         return readAs<Tex>(file, baseName);
     }
     throw RsString("unknown input format");
 }
 
-RsString txdPathFor(const char* directory, const RsString& baseName)
+namespace {
+
+RsString joinedPath(const char* directory, const RsString& baseName, const char* extension)
 {
-    static const char extension[] = "txd";
     RsString path;
-    size_t n = std::strlen(directory) + baseName.length() + (sizeof extension - 1) + 2;
+    size_t n = std::strlen(directory) + baseName.length() + std::strlen(extension) + 2;
     char* buffer = path.allocate(static_cast<unsigned>(n));
     std::snprintf(buffer, n + 1, "%s/%s.%s", directory, baseName.c_str(), extension);
     return path;
 }
 
+bool equalIgnoringCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// A folder's one spelling: absolute, links resolved as far as it exists,
+// without "." and "..".
+bool spellFolder(const std::filesystem::path& folder, std::filesystem::path& spelled)
+{
+    std::error_code error;
+    spelled = std::filesystem::weakly_canonical(folder, error).lexically_normal();
+    if (!spelled.has_filename())
+        spelled = spelled.parent_path();
+    return !error;
+}
+
+// Whether `directory` is the folder that holds `inputPath`; when that can't
+// be told, it is taken to be, which keeps the output clear of the input.
+bool sameFolder(const char* directory, const std::string& inputPath)
+{
+    std::filesystem::path folder = std::filesystem::path(inputPath).parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::filesystem::path a, b;
+    if (!spellFolder(directory, a) || !spellFolder(folder, b))
+        return true;
+    return a == b;
+}
+
+} // namespace
+
+RsString txdPathFor(const char* directory, const RsString& baseName, const char* inputPath)
+{
+    // Console dictionaries are named ".TXD" themselves: their TXD, named
+    // after them in their own folder, would replace them.
+    if (inputPath) {
+        const std::string input = inputPathOf(inputPath).c_str();
+        const std::string name = input.substr(input.rfind('/') + 1);
+        const std::string txdName = std::string(baseName.c_str()) + ".txd";
+        if (equalIgnoringCase(name.c_str(), txdName.c_str()) && sameFolder(directory, input))
+            return joinedPath(directory, baseName, "pc.txd");
+    }
+    return joinedPath(directory, baseName, "txd");
+}
+
 std::vector<RsString> convertToTxd(InputFormat format, RsInStream& file, const RsString& baseName,
-                                   const char* outputDirectory, const ReadOptions& options)
+                                   const char* outputDirectory, const ReadOptions& options, const char* inputPath)
 {
     TextureSet set = readTextures(file, baseName, format, options);
-    set.writeTxdFile(txdPathFor(outputDirectory, baseName));
+    set.writeTxdFile(txdPathFor(outputDirectory, baseName, inputPath));
     return std::move(set.notices);
 }

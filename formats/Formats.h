@@ -26,6 +26,11 @@ struct FormatInfo {
     // Whether `count` leading bytes of a file open with the format's
     // signature.
     bool (*signature)(const uint8_t* bytes, unsigned count);
+    // Another extension the format's files carry, or null: Manhunt 2's
+    // console dictionaries are named ".TXD". Folder scans take such files
+    // (extension compared without case) when their first bytes are the
+    // format's, and leave real TXD files alone.
+    const char* otherExtension;
 };
 
 // Every input format, in the window's order: the index is the format's.
@@ -38,7 +43,8 @@ const FormatInfo* formatByCommandName(const char* name);
 constexpr unsigned formatSignatureSize = 20;
 
 // What a file's first bytes say it is:
-//   "Z2HM" or "TCDT"                   Manhunt 2 .tex, compressed or plain
+//   "Z2HM", "TCDT", "MH2Z" or "TDCT"   Manhunt 2 dictionaries, compressed or
+//                                      plain, of any platform
 //   'x', 'e', 't', 0                    Stories .chk
 //   "Gamebryo File Format"             Bully .nft (a NIF file of any version;
 //                                      the reader names a wrong version)
@@ -82,6 +88,12 @@ RsString inputPathOf(const char* path);
 // the file.
 enum class Mh2Platform { automatic, pc, ps2, psp, wii };
 
+// korvel-convert's names of the platforms: "pc", "ps2", "psp", "wii".
+constexpr Mh2Platform mh2Platforms[] = {Mh2Platform::pc, Mh2Platform::ps2, Mh2Platform::psp, Mh2Platform::wii};
+const char* mh2PlatformCommandName(Mh2Platform platform);
+// The platform a command-line name names; automatic for any other text.
+Mh2Platform mh2PlatformByCommandName(const char* name);
+
 struct ReadOptions {
     bool diffuseOnly = false; // Bully: keep only the diffuse textures ("difuse only")
     Mh2Platform manhunt2Platform = Mh2Platform::automatic;
@@ -93,11 +105,15 @@ TextureSet readTextures(RsInStream& file, const RsString& baseName, InputFormat 
                         const ReadOptions& options = ReadOptions());
 
 // Where the TXD of an input with base name `baseName` goes in `directory`:
-// "<directory>/<baseName>.txd". Every output name is made here.
-RsString txdPathFor(const char* directory, const RsString& baseName);
+// "<directory>/<baseName>.txd". Every output name is made here. No output
+// replaces its input (`inputPath`, when given): an input named
+// "<baseName>.txd" in any case, converted into its own folder, gets
+// "<directory>/<baseName>.pc.txd".
+RsString txdPathFor(const char* directory, const RsString& baseName, const char* inputPath = nullptr);
 
 // Reads `file` as `format` and writes its textures to
-// txdPathFor(outputDirectory, baseName); returns the reader's notices.
-// Throws RsString.
+// txdPathFor(outputDirectory, baseName, inputPath); returns the reader's
+// notices. Throws RsString.
 std::vector<RsString> convertToTxd(InputFormat format, RsInStream& file, const RsString& baseName,
-                                   const char* outputDirectory, const ReadOptions& options);
+                                   const char* outputDirectory, const ReadOptions& options,
+                                   const char* inputPath = nullptr);

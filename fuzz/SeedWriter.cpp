@@ -12,6 +12,7 @@
 #include "formats/stories/Tex.h"
 #include "rw/TextureDictionary.h"
 #include "tests/support/Files.h"
+#include "tests/support/Mh2ConsoleWriter.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
 #include "tests/support/StoriesWriter.h"
@@ -190,8 +191,9 @@ void writeNftSeeds(const fs::path& root)
     std::printf("nft: %u seeds\n", corpus.written);
 }
 
-// Manhunt 2: the sample, compressed and plain, and small dictionaries of each
-// pixel block kind, one with its records out of order.
+// Manhunt 2: the samples of every platform, compressed and plain, and small
+// dictionaries of each record kind and pixel block kind, some with their
+// records out of order.
 void writeTcdtSeeds(const fs::path& root)
 {
     using namespace korvel_test;
@@ -207,6 +209,33 @@ void writeTcdtSeeds(const fs::path& root)
     corpus.add("small-plain", plain);
     corpus.add("small", compressZ2hm(plain));
     corpus.add("small-stored", compressZ2hm(plain, 0));
+
+    // The consoles: the samples, and small dictionaries of each record kind
+    // and pixel layout, plain so that the fuzzer reaches the records.
+    corpus.add("ps2-sample", ps2Sample());
+    corpus.add("psp-sample", pspSample());
+    corpus.add("wii-sample", wiiSample());
+    const Mh2Console ps2 = Mh2Console::ps2, psp = Mh2Console::psp;
+    corpus.add("ps2-small", writeMh2Console({mh2PaletteTexture("s8", 16, 16, 8, 2, 1, ps2, 1),
+                                             mh2PaletteTexture("s4", 32, 16, 4, 3, 1, ps2, 2),
+                                             mh2PaletteTexture("p4", 8, 8, 4, 1, 0, ps2, 3),
+                                             mh2TrueColourTexture("c", 4, 2, ps2, 4)},
+                                            ps2, true));
+    corpus.add("psp-small", writeMh2Console({mh2PaletteTexture("t8", 32, 8, 8, 1, 0, psp, 5),
+                                             mh2PaletteTexture("t4", 64, 8, 4, 1, 0, psp, 6),
+                                             mh2PaletteTexture("p4", 8, 8, 4, 1, 0, psp, 7)},
+                                            psp));
+    std::vector<WiiTexture> wii(4);
+    wii[0].name = "cmpr";
+    wii[0].colour = cmprImage(8, 8, 4, 8, nullptr);
+    wii[1].name = "cmpr-alpha";
+    wii[1].colour = cmprImage(8, 4, 2, 9, nullptr);
+    wii[1].alpha = gxImage(GxFormat::ia8, 4, 4, 1, 10, nullptr);
+    wii[2].name = "rgb5a3";
+    wii[2].colour = gxImage(GxFormat::rgb5a3, 4, 4, 2, 11, nullptr);
+    wii[3].name = "i4";
+    wii[3].colour = gxImage(GxFormat::i4, 8, 8, 1, 12, nullptr);
+    corpus.add("wii-small", writeWii(wii, true));
     std::printf("tcdt: %u seeds\n", corpus.written);
 }
 

@@ -1,5 +1,5 @@
-// Fuzz target: a Manhunt 2 ".tex" file, plain or compressed, read from memory
-// and written as a TXD.
+// Fuzz target: a Manhunt 2 dictionary of any platform, plain or compressed,
+// read from memory and written as a TXD.
 #include "core/BufferStream.h"
 #include "formats/manhunt2/Tcdt.h"
 #include "fuzz/FuzzSupport.h"

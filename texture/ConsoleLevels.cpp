@@ -38,6 +38,8 @@ unsigned tiledRowsStored(size_t stored, unsigned pitch, unsigned rowBytes, unsig
     return whole;
 }
 
+bool isPowerOfTwo(unsigned v) { return v != 0 && (v & (v - 1)) == 0; }
+
 // The levels that the stored bytes hold, in order, up to the first that they
 // do not.
 std::vector<LevelPlan> planLevels(const ConsoleRaster& r, size_t storedSize)
@@ -89,10 +91,14 @@ std::vector<LevelPlan> planLevels(const ConsoleRaster& r, size_t storedSize)
             tiledRowsStored(static_cast<size_t>(levelStored), level.rowSpacing, level.rowBytes, level.rows) < level.rows)
             break;
         if (i < 32 && (r.swizzleBits >> i) & 1) {
+            // The block layouts cover powers of two (Manhunt 2 records give
+            // any sides): other levels stay as stored, as do small ones.
             const uint64_t area = uint64_t(level.width) * level.height;
-            level.swizzled = r.depth == 32 ? area != 0 && area <= level.pixels
-                                           : level.width >= unswizzle8MinWidth && level.height >= unswizzle8MinHeight &&
-                                                 area <= level.pixels;
+            const bool powersOfTwo = isPowerOfTwo(level.width) && isPowerOfTwo(level.height);
+            level.swizzled = powersOfTwo && (r.depth == 32 ? area != 0 && area <= level.pixels
+                                                           : level.width >= unswizzle8MinWidth &&
+                                                                 level.height >= unswizzle8MinHeight &&
+                                                                 area <= level.pixels);
         }
         plan.push_back(level);
         offset += static_cast<size_t>(levelStored);

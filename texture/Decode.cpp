@@ -12,6 +12,9 @@
 // rounded down.
 #include "texture/Decode.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <squish.h>
 
 #include "core/RsString.h"
@@ -48,7 +51,19 @@ RgbaImage decodePixels(PixelFormat format, unsigned width, unsigned height, cons
         const int flags = format == PixelFormat::dxt1                                    ? squish::kDxt1
                           : format == PixelFormat::dxt2 || format == PixelFormat::dxt3 ? squish::kDxt3
                                                                                        : squish::kDxt5;
-        squish::DecompressImage(out, static_cast<int>(width), static_cast<int>(height), data, flags);
+        // Block by block: the packaged libsquish runs DecompressImage on
+        // OpenMP threads whose spinning costs far more than small levels
+        // take to decode.
+        const unsigned blocksAcross = (width + 3) / 4, blocksDown = (height + 3) / 4;
+        const size_t blockSize = blockBytes(format);
+        uint8_t block[16 * 4];
+        for (unsigned by = 0; by < blocksDown; ++by)
+            for (unsigned bx = 0; bx < blocksAcross; ++bx) {
+                squish::Decompress(block, data + (size_t(by) * blocksAcross + bx) * blockSize, flags);
+                const unsigned columns = std::min(4u, width - bx * 4), rows = std::min(4u, height - by * 4);
+                for (unsigned y = 0; y < rows; ++y)
+                    std::memcpy(out + ((size_t(by) * 4 + y) * width + bx * 4) * 4, block + y * 16, columns * 4);
+            }
     }
     return image;
 }

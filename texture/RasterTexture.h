@@ -75,10 +75,13 @@ public:
     void readPixelData(NifInStream& in, unsigned block, const RsString& name);
 };
 
-// Manhunt 2 pixel blocks open with a 128-byte DDS header.
+// Manhunt 2 PC pixel blocks open with a 128-byte DDS header; the console
+// readers fill the raster with the output levels alone.
 class Mh2Texture : public RasterTexture {
 public:
-    unsigned dataOffset() const override { return 128; }
+    unsigned dataOffset() const override { return levelStart; }
+
+    unsigned levelStart = 128;
 };
 
 struct TextureEntry; // formats/stories

@@ -25,7 +25,7 @@ void FormatConverter::convert(const char* path)
 {
     RsString baseName;
     RsFileInStream file(baseName, inputPathOf(path));
-    convertToTxd(format, file, baseName, narrowFolder(outputDirectory).c_str(), options);
+    convertToTxd(format, file, baseName, narrowFolder(outputDirectory).c_str(), options, path);
 }
 
 std::unique_ptr<Converter> makeConverter(InputFormat format, const wxString& outputDirectory, bool diffuseOnly)

@@ -1,13 +1,20 @@
-// Manhunt 2 stores a dictionary either plain ("TCDT") or as "Z2HM", the
-// decompressed size and a zlib stream of the plain dictionary.
+// Manhunt 2 stores a dictionary either plain or in a zlib envelope: "Z2HM"
+// and the inflated size little-endian (PC, PS2, PSP), or "MH2Z" and the size
+// big-endian (Wii), then one zlib stream of the plain dictionary.
 #include "formats/manhunt2/Mh2InStream.h"
+
+const FourCCHeader wiiEnvelopeTag("MH2Z");
+const FourCCHeader wiiDictionaryTag("TDCT");
 
 Mh2InStream::Mh2InStream(RsInStream& file) : FilteredInStream(&file)
 {
     file.read(tag.value, 4);
-    if (tag != compressedMh2Tag)
+    const bool littleEndian = tag == compressedMh2Tag;
+    if (!littleEndian && tag != wiiEnvelopeTag)
         return;
-    const unsigned size = file.readUInt32();
+    uint8_t field[4];
+    file.read(field, 4);
+    const unsigned size = littleEndian ? loadLE32(field) : loadBE32(field);
     decompressed.reset(new InflatorStream(file, size));
     inner = decompressed.get();
     moveTo(0);

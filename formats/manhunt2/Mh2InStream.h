@@ -1,5 +1,5 @@
 // The stream a Manhunt 2 dictionary is read through: the file itself, or the
-// decompressed data when the file is a zlib-compressed "Z2HM" container.
+// decompressed data when the file is a zlib envelope ("Z2HM" or "MH2Z").
 #pragma once
 
 #include <memory>
@@ -7,9 +7,12 @@
 #include "core/BufferStream.h"
 #include "inflate/InflatorStream.h"
 
+extern const FourCCHeader wiiEnvelopeTag;   // "MH2Z"
+extern const FourCCHeader wiiDictionaryTag; // "TDCT"
+
 class Mh2InStream : public FilteredInStream {
 public:
-    // Reads the tag at the start of `file`; a "Z2HM" file is decompressed whole
+    // Reads the tag at the start of `file`; an envelope is decompressed whole
     // and the stream then reads the decompressed data from its start, after its
     // own tag.
     explicit Mh2InStream(RsInStream& file);

@@ -15,7 +15,7 @@ constexpr unsigned ddsFourCCOffset = 84;
 
 } // namespace
 
-Mh2TextureRecord::Mh2TextureRecord(const uint8_t (&bytes)[size])
+Mh2TextureRecord::Mh2TextureRecord(const uint8_t* bytes)
     : nextOffset(loadLE32(bytes)), width(loadLE32(bytes + 72)), height(loadLE32(bytes + 76)),
       bitsPerPixel(loadLE32(bytes + 80)), minLevelSize(loadLE32(bytes + 88)), levelCount(bytes[92]),
       pixelDataOffset(loadLE32(bytes + 96)), pixelDataSize(loadLE32(bytes + 104))

@@ -9,7 +9,7 @@ struct Mh2TextureRecord {
     static constexpr unsigned size = 108;
 
     // Decodes the record from its bytes.
-    explicit Mh2TextureRecord(const uint8_t (&bytes)[size]);
+    explicit Mh2TextureRecord(const uint8_t* bytes);
 
     uint32_t nextOffset;       //   0: position of the next record
     char name[65];             //   8: 64 bytes, NUL-terminated within the field

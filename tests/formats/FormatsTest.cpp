@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/BufferStream.h"
+#include "core/FileStream.h"
 #include "formats/Formats.h"
 #include "tests/support/Files.h"
 
@@ -29,6 +30,8 @@ TEST(Detect, SignaturesAndNearMisses)
     } cases[] = {
         {std::string("Z2HM\x10\0\0\0", 8), "Manhunt 2 tex"},
         {"TCDT", "Manhunt 2 tex"},
+        {"TDCT", "Manhunt 2 tex"},
+        {std::string("MH2Z\0\0\0\x10", 8), "Manhunt 2 tex"},
         {std::string("xet\0\0\0\0\0", 8), "Stories chk"},
         {nifLine, "Bully nft"},
         // Another NIF version is still a Gamebryo file: its reader names the fault.
@@ -127,4 +130,24 @@ TEST(Formats, TxdPathFor)
     EXPECT_STREQ(txdPathFor(".", RsString("")).c_str(), "./.txd");
     const std::string longName(300, 'n');
     EXPECT_EQ(std::string(txdPathFor("d", RsString(longName.c_str())).c_str()), "d/" + longName + ".txd");
+
+    // An input named <base>.txd in any case never gets its own name back.
+    struct Case {
+        const char* directory;
+        const char* input;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"d", "d/a.TXD", "d/a.pc.txd"},
+        {"d", "d\\a.txd", "d/a.pc.txd"},
+        {"d/.", "d/a.TxD", "d/./a.pc.txd"},
+        {"out", "d/a.TXD", "out/a.txd"},
+        {"d", "d/a.tex", "d/a.txd"},
+        {"d", "d/a.txd.bak", "d/a.txd.txd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const RsString base = baseNameOf(inputPathOf(c.input).c_str());
+        EXPECT_STREQ(txdPathFor(c.directory, base, c.input).c_str(), c.path);
+    }
 }

@@ -14,6 +14,7 @@
 #include "core/BufferStream.h"
 #include "rw/TextureDictionary.h"
 #include "tests/support/Files.h"
+#include "tests/support/Mh2ConsoleWriter.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
 #include "tests/support/StoriesWriter.h"
@@ -33,6 +34,10 @@ const SweepSample sweepSamples[] = {
     {"Bully", InputFormat::bully, ".nft", sampleNft},
     {"Manhunt2", InputFormat::manhunt2, ".tex", mh2Sample},
     {"Manhunt2Plain", InputFormat::manhunt2, ".tex", mh2SamplePlain},
+    // The console dictionaries plain, so that the changes reach the records.
+    {"Manhunt2Ps2", InputFormat::manhunt2, ".tex", ps2SamplePlain},
+    {"Manhunt2Psp", InputFormat::manhunt2, ".tex", pspSamplePlain},
+    {"Manhunt2Wii", InputFormat::manhunt2, ".tex", wiiSamplePlain},
     {"Stories", InputFormat::stories, ".chk", [] { return writeChk(chkSample()); }},
     {"StoriesPsp", InputFormat::stories, ".chk", [] { return writeChk(chkPspSample()); }},
 };

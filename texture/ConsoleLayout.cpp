@@ -179,22 +179,11 @@ void swizzleMasks(uint16_t width, uint16_t height, uint32_t& xMask, uint32_t& yM
     }
 }
 
-void unswizzle32(PixelRaster& raster, uint16_t width, uint16_t height)
+void unswizzle32(RsPixel* rows, const RsPixel* source, unsigned width, unsigned height)
 {
-    if (!isPowerOfTwo(width) || !isPowerOfTwo(height))
-        throw RsString("unable to unswizzle a raster of %u x %u pixels: sizes must be powers of two", 96,
-                       static_cast<unsigned>(width), static_cast<unsigned>(height));
-    const unsigned count = raster.count;
-    if (static_cast<uint64_t>(width) * height > count)
-        throw RsString("unable to unswizzle a raster of %u x %u pixels: it holds only %u pixels", 96,
-                       static_cast<unsigned>(width), static_cast<unsigned>(height), count);
     uint32_t xMask, yMask;
-    swizzleMasks(width, height, xMask, yMask);
-    // The rows are gathered into a new raster that then takes the place of
-    // the stored one; pixels past width x height are kept as they are.
-    PixelRaster rows(count);
-    const RsPixel* source = raster.data;
-    RsPixel* out = rows.data;
+    swizzleMasks(static_cast<uint16_t>(width), static_cast<uint16_t>(height), xMask, yMask);
+    RsPixel* out = rows;
     // Both deposits advance incrementally: next = (current - mask) & mask.
     uint32_t yBits = 0;
     if (width >= 4) {
@@ -220,6 +209,21 @@ void unswizzle32(PixelRaster& raster, uint16_t width, uint16_t height)
             yBits = (yBits - yMask) & yMask;
         }
     }
+}
+
+void unswizzle32(PixelRaster& raster, uint16_t width, uint16_t height)
+{
+    if (!isPowerOfTwo(width) || !isPowerOfTwo(height))
+        throw RsString("unable to unswizzle a raster of %u x %u pixels: sizes must be powers of two", 96,
+                       static_cast<unsigned>(width), static_cast<unsigned>(height));
+    const unsigned count = raster.count;
+    if (static_cast<uint64_t>(width) * height > count)
+        throw RsString("unable to unswizzle a raster of %u x %u pixels: it holds only %u pixels", 96,
+                       static_cast<unsigned>(width), static_cast<unsigned>(height), count);
+    // The rows are gathered into a new raster that then takes the place of
+    // the stored one; pixels past width x height are kept as they are.
+    PixelRaster rows(count);
+    unswizzle32(rows.data, raster.data, width, height);
     const size_t placed = static_cast<size_t>(width) * height;
     if (count > placed)
         std::memcpy(rows.data + placed, raster.data + placed, (count - placed) * sizeof(RsPixel));

@@ -54,6 +54,9 @@ void swizzleMasks(uint16_t width, uint16_t height, uint32_t& xMask, uint32_t& yM
 // swizzled 32-bit rasters into rows. Width and height must be powers of two;
 // pixels past width x height stay as they are.
 void unswizzle32(PixelRaster& raster, uint16_t width, uint16_t height);
+// The same order from `source` (width x height pixels, powers of two, both
+// checked by the caller) into rows at `rows`, which must not overlap it.
+void unswizzle32(RsPixel* rows, const RsPixel* source, unsigned width, unsigned height);
 
 struct RasterSize {
     uint16_t width;

@@ -203,12 +203,15 @@ unsigned expandConsoleLevels(const ConsoleRaster& r, const uint8_t* stored, size
         const uint8_t* bytes = levelRows(r, level, stored, storedSize, gathered);
         RsPixel* pixels = out + written;
         if (r.depth == 32) {
-            std::memcpy(pixels, bytes, level.pixels * sizeof(RsPixel));
+            const RsPixel* source = reinterpret_cast<const RsPixel*>(bytes);
             if (level.swizzled) {
-                PixelRaster swizzled(static_cast<unsigned>(level.pixels));
-                std::memcpy(swizzled.data, pixels, level.pixels * sizeof(RsPixel));
-                unswizzle32(swizzled, static_cast<uint16_t>(level.width), static_cast<uint16_t>(level.height));
-                std::memcpy(pixels, swizzled.data, level.pixels * sizeof(RsPixel));
+                // Gathered into rows straight from the stored bytes; pixels
+                // past width x height (quarters) stay as stored.
+                const size_t area = size_t(level.width) * level.height;
+                unswizzle32(pixels, source, level.width, level.height);
+                std::memcpy(pixels + area, source + area, (level.pixels - area) * sizeof(RsPixel));
+            } else {
+                std::memcpy(pixels, source, level.pixels * sizeof(RsPixel));
             }
             unsigned char* raw = reinterpret_cast<unsigned char*>(pixels);
             if (r.halfScaleAlpha)
@@ -220,9 +223,20 @@ unsigned expandConsoleLevels(const ConsoleRaster& r, const uint8_t* stored, size
             for (size_t i = 0; i < level.pixels; ++i)
                 pixels[i] = colours[indices[i]];
             if (r.alphaFlag == ConsoleRaster::paletteUpToHighestSlot) {
+                // The slot of an index is the index itself or, in CLUT order,
+                // the index with bits 3 and 4 exchanged: bit operations the
+                // compiler runs over whole vectors, where a table would not.
                 uint8_t top = static_cast<uint8_t>(highestSlot);
-                for (size_t i = 0; i < level.pixels; ++i)
-                    top = std::max(top, slotOf[indices[i]]);
+                if (r.clutOrder && entries == 256) {
+                    for (size_t i = 0; i < level.pixels; ++i) {
+                        const uint8_t v = indices[i];
+                        const uint8_t slot = static_cast<uint8_t>((v & 0xE7) | ((v & 0x08) << 1) | ((v & 0x10) >> 1));
+                        top = std::max(top, slot);
+                    }
+                } else {
+                    for (size_t i = 0; i < level.pixels; ++i)
+                        top = std::max(top, indices[i]);
+                }
                 highestSlot = top;
             }
         }

@@ -196,7 +196,7 @@ TEST(StoriesLayout, PspTileCheckValues)
         Bytes high = pspTile(rows, pitch, height);
         size_t want = static_cast<size_t>(row) * pitch + column;
         for (size_t k = 0; k < low.size(); ++k)
-            if ((low[k] | (high[k] << 8)) == want)
+            if (static_cast<size_t>(low[k] | (high[k] << 8)) == want)
                 return static_cast<unsigned>(k);
         return ~0u;
     };

@@ -152,21 +152,41 @@ RsString inputPathOf(const char* path)
     return normalised;
 }
 
+namespace {
+
+// Each platform's name on the command line and in messages.
+struct Mh2PlatformNames {
+    Mh2Platform platform;
+    const char* command;
+    const char* display;
+};
+constexpr Mh2PlatformNames mh2PlatformNames[] = {
+    {Mh2Platform::pc, "pc", "PC"},
+    {Mh2Platform::ps2, "ps2", "PS2"},
+    {Mh2Platform::psp, "psp", "PSP"},
+    {Mh2Platform::wii, "wii", "Wii"},
+};
+
+const Mh2PlatformNames* namesOf(Mh2Platform platform)
+{
+    for (const Mh2PlatformNames& names : mh2PlatformNames)
+        if (names.platform == platform)
+            return &names;
+    return nullptr;
+}
+
+} // namespace
+
 const char* mh2PlatformCommandName(Mh2Platform platform)
 {
-    switch (platform) {
-    case Mh2Platform::pc:
-        return "pc";
-    case Mh2Platform::ps2:
-        return "ps2";
-    case Mh2Platform::psp:
-        return "psp";
-    case Mh2Platform::wii:
-        return "wii";
-    case Mh2Platform::automatic:
-        break;
-    }
-    return "";
+    const Mh2PlatformNames* names = namesOf(platform);
+    return names ? names->command : "";
+}
+
+const char* mh2PlatformName(Mh2Platform platform)
+{
+    const Mh2PlatformNames* names = namesOf(platform);
+    return names ? names->display : "automatic";
 }
 
 Mh2Platform mh2PlatformByCommandName(const char* name)

@@ -91,6 +91,8 @@ enum class Mh2Platform { automatic, pc, ps2, psp, wii };
 // korvel-convert's names of the platforms: "pc", "ps2", "psp", "wii".
 constexpr Mh2Platform mh2Platforms[] = {Mh2Platform::pc, Mh2Platform::ps2, Mh2Platform::psp, Mh2Platform::wii};
 const char* mh2PlatformCommandName(Mh2Platform platform);
+// "PC", "PS2", "PSP", "Wii" as messages name them; "automatic".
+const char* mh2PlatformName(Mh2Platform platform);
 // The platform a command-line name names; automatic for any other text.
 Mh2Platform mh2PlatformByCommandName(const char* name);
 

@@ -44,23 +44,6 @@ void countRead(uint64_t& total, uint64_t bytes, unsigned dataSize)
 
 } // namespace
 
-const char* mh2PlatformName(Mh2Platform platform)
-{
-    switch (platform) {
-    case Mh2Platform::pc:
-        return "PC";
-    case Mh2Platform::ps2:
-        return "PS2";
-    case Mh2Platform::psp:
-        return "PSP";
-    case Mh2Platform::wii:
-        return "Wii";
-    case Mh2Platform::automatic:
-        break;
-    }
-    return "automatic";
-}
-
 void Tcdt::load(const RsString& path, Mh2Platform requested)
 {
     RsFileInStream file(name, path);

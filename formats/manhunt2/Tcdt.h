@@ -24,6 +24,3 @@ public:
     // texture order: what a writer needs to find the record's raw bytes.
     DataArray<unsigned int> recordOffsets;
 };
-
-// "PC", "PS2", "PSP", "Wii".
-const char* mh2PlatformName(Mh2Platform platform);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/Files.h"
+#include "tests/support/TxdBytes.h"
 
 namespace korvel_test {
 
@@ -20,18 +21,6 @@ struct CliRun {
 // optional NAME=VALUE setting for the run.
 CliRun runCli(const std::vector<std::string>& arguments, const std::string& workingDirectory = "",
               const std::string& environment = "");
-
-// Texture natives for TXD files written through the product's own writer.
-struct TxdTexture {
-    std::string name;
-    uint16_t width = 0;
-    uint16_t height = 0;
-    uint8_t dxtVersion = 0; // 0: 32-bit pixels, blue, green, red, alpha
-    bool hasAlpha = false;
-    std::vector<Bytes> levels;
-};
-
-Bytes txdBytes(const std::vector<TxdTexture>& textures);
 
 struct RgbaPixels {
     unsigned width = 0;

@@ -15,10 +15,10 @@
 #include "formats/manhunt2/Tcdt.h"
 #include "formats/manhunt2/TcdtWriter.h"
 #include "rw/TextureDictionary.h"
-#include "tests/cli/CliTestSupport.h"
 #include "tests/support/Failure.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
+#include "tests/support/TxdBytes.h"
 #include "tests/support/ZlibReference.h"
 
 using namespace korvel_test;

@@ -22,8 +22,10 @@ stage_done "Linux tests"
 
 # The test suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with LeakSanitizer: any report fails the run. The window stays out.
+# Optimised lightly and with line tables only (-O1 -g1): reports still name
+# files and lines, and the build, the longest stage, costs less.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON \
-  -DKORVEL_GUI=OFF -DKORVEL_BENCH=OFF
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DKORVEL_GUI=OFF -DKORVEL_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"

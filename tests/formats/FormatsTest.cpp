@@ -77,7 +77,7 @@ TEST(Formats, TableInChoiceOrder)
         const char* choice;
         const char* display;
         const char* command;
-        const char* spec;
+        const char* pattern;
     } cases[] = {
         {InputFormat::bully, "Bully nft", "Bully nft", "nft", "*.nft"},
         {InputFormat::manhunt2, "Manhunt2 tex", "Manhunt 2 tex", "tex", "*.tex"},
@@ -91,8 +91,8 @@ TEST(Formats, TableInChoiceOrder)
         EXPECT_EQ(&formatInfo(c.format), &info);
         EXPECT_STREQ(info.choiceName, c.choice);
         EXPECT_STREQ(info.displayName, c.display);
-        EXPECT_STREQ(info.fileSpec, c.spec);
-        EXPECT_STREQ(info.extension, c.spec + 1);
+        EXPECT_STREQ(info.fileSpec, c.pattern);
+        EXPECT_STREQ(info.extension, c.pattern + 1);
         EXPECT_EQ(formatByCommandName(c.command), &info);
         EXPECT_EQ(info.diffuseFilter, c.format == InputFormat::bully);
     }

@@ -136,26 +136,5 @@ TEST(StoriesConvert, ConvertsTheSampleAndReportsBrokenFiles)
         << run.out;
     EXPECT_FALSE(fileExists(dir.file("broken.txd")));
 
-    RwTextureDictionarySection txd;
-    readBack(dir.file("stories-sample.txd"), txd);
-    ChkFile sample = chkSample();
-    ASSERT_EQ(txd.count, sample.textures.size());
-    for (unsigned i = 0; i < txd.count; ++i) {
-        const ChkTexture& source = sample.textures[i];
-        RwTextureNativeSection& native = txd.data[i];
-        SCOPED_TRACE(source.name);
-        EXPECT_STREQ(native.name.c_str(), source.name.c_str());
-        EXPECT_EQ(native.width, source.width());
-        EXPECT_EQ(native.height, source.height());
-        EXPECT_EQ(native.dxtVersion, 0);
-        EXPECT_EQ(native.hasAlpha, 1); // the patterns use translucent alpha
-        std::vector<uint32_t> sizes;
-        Bytes pixels;
-        for (const TexRasterStream& level : native.levels) {
-            sizes.push_back(level.count);
-            pixels.insert(pixels.end(), level.bytes(), level.bytes() + level.count);
-        }
-        EXPECT_EQ(sizes, chkExpectedLevelSizes(source));
-        EXPECT_EQ(pixels, chkExpectedPixels(source));
-    }
+    expectTxdOf(dir.file("stories-sample.txd"), chkSample());
 }

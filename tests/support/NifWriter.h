@@ -104,4 +104,14 @@ private:
 // little-endian, as the PC release writes them.
 Bytes sampleNft();
 
+// A small Bully file and the name it is known by ("dxt-little", ...).
+struct NamedNft {
+    std::string name;
+    Bytes bytes;
+};
+// Small files of each pixel format the reader copies or expands (DXT1 and
+// DXT5, RGB and RGBA, a palette between unrelated blocks), in both byte
+// orders: the inputs of the end-to-end runs and the fuzz seeds.
+std::vector<NamedNft> nftVariety();
+
 } // namespace korvel_test

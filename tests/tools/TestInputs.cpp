@@ -22,30 +22,8 @@ namespace {
 void writeBully(const std::string& folder)
 {
     writeFile(folder + "/sample.nft", sampleNft());
-    for (bool bigEndian : {false, true}) {
-        const std::string order = bigEndian ? "-big" : "-little";
-        NifWriter dxt(bigEndian, bigEndian);
-        dxt.addTexture("wall_d.dds", nifDxtImage(nifDxt1, 16, 8, 3, 1));
-        dxt.addTexture("wall_n.dds", nifDxtImage(nifDxt5, 8, 8, 2, 2));
-        writeFile(folder + "/dxt" + order + ".nft", dxt.bytes());
-
-        NifWriter colour(bigEndian);
-        colour.addTexture("rgb.dds", nifTrueColourImage(nifRgb, 4, 4, 3, 3));
-        colour.addTexture("rgba.dds", nifTrueColourImage(nifRgba, 2, 4, 2, 4));
-        writeFile(folder + "/true-colour" + order + ".nft", colour.bytes());
-
-        NifWriter palette(bigEndian);
-        palette.addUnrelatedBlocks();
-        std::vector<NifColour> colours;
-        for (unsigned i = 0; i < 16; ++i)
-            colours.push_back({static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i), 7, static_cast<uint8_t>(i * 17)});
-        unsigned paletteBlock = palette.addPalette(colours);
-        Bytes indices(nifIndexedByteCount(8, 4, 2));
-        for (size_t i = 0; i < indices.size(); ++i)
-            indices[i] = static_cast<uint8_t>(i % 16);
-        palette.addTexture("sign.dds", nifIndexedImage(indices, 8, 4, 2, paletteBlock, nifPaletteAlpha));
-        writeFile(folder + "/palette" + order + ".nft", palette.bytes());
-    }
+    for (const NamedNft& file : nftVariety())
+        writeFile(folder + "/" + file.name + ".nft", file.bytes);
 }
 
 void writeManhunt2(const std::string& folder)

@@ -9,27 +9,11 @@
 #include "core/BufferStream.h"
 #include "formats/manhunt2/Tcdt.h"
 #include "tests/support/Mh2ConsoleWriter.h"
+#include "tests/support/Mh2Load.h"
 
 using namespace korvel_test;
 
 namespace {
-
-void load(Tcdt& tcdt, const Bytes& file, Mh2Platform platform = Mh2Platform::automatic)
-{
-    BufferStream in(static_cast<unsigned>(file.size()), file.data());
-    tcdt.load(in, platform);
-}
-
-std::string loadFailure(const Bytes& file, Mh2Platform platform = Mh2Platform::automatic)
-{
-    Tcdt tcdt;
-    try {
-        load(tcdt, file, platform);
-        return "<ok>";
-    } catch (const RsString& e) {
-        return e.c_str();
-    }
-}
 
 // Every texture as the writer says a reader must make it.
 void expectTextures(const Tcdt& tcdt, const std::vector<Mh2ConsoleTexture>& sources, Mh2Console console)
@@ -101,7 +85,7 @@ TEST(Mh2Console, Ps2TexturesPlainAndCompressed)
     const Bytes plain = writeMh2Console(sources, Mh2Console::ps2, true);
     for (const Bytes& file : {plain, wrapZ2hm(plain)}) {
         Tcdt tcdt;
-        load(tcdt, file);
+        loadTcdt(tcdt, file);
         EXPECT_EQ(tcdt.platform, Mh2Platform::ps2);
         EXPECT_TRUE(tcdt.notices.empty());
         expectTextures(tcdt, sources, Mh2Console::ps2);
@@ -114,7 +98,7 @@ TEST(Mh2Console, PspTexturesPlainAndCompressed)
     const Bytes plain = writeMh2Console(sources, Mh2Console::psp);
     for (const Bytes& file : {plain, wrapZ2hm(plain)}) {
         Tcdt tcdt;
-        load(tcdt, file);
+        loadTcdt(tcdt, file);
         EXPECT_EQ(tcdt.platform, Mh2Platform::psp);
         EXPECT_TRUE(tcdt.notices.empty());
         expectTextures(tcdt, sources, Mh2Console::psp);
@@ -131,7 +115,7 @@ TEST(Mh2Console, ShortTailEndsTheChain)
     // The palette follows the 128 + 32 stored bytes directly.
     EXPECT_EQ(layout.palettes[0], layout.pixels[0] + 160);
     Tcdt tcdt;
-    load(tcdt, file);
+    loadTcdt(tcdt, file);
     ASSERT_EQ(tcdt.data[0].mipSizes.count, 1u);
     EXPECT_EQ(tcdt.data[0].mipSizes.data[0], 16u * 16 * 4);
 }
@@ -175,7 +159,7 @@ TEST(Mh2Console, PlatformFromSignalsOrNamed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Tcdt tcdt;
-        load(tcdt, c.file);
+        loadTcdt(tcdt, c.file);
         EXPECT_EQ(tcdt.platform, c.expected);
         EXPECT_EQ(tcdt.notices.size(), c.notice.empty() ? 0u : 1u);
         if (!tcdt.notices.empty()) {
@@ -187,17 +171,17 @@ TEST(Mh2Console, PlatformFromSignalsOrNamed)
     // the signals would read as PS2.
     const Mh2ConsoleTexture psp32 = mh2TrueColourTexture("rgba", 32, 32, C::psp, 46);
     Tcdt named;
-    load(named, writeMh2Console({psp32}, C::psp), Mh2Platform::psp);
+    loadTcdt(named, writeMh2Console({psp32}, C::psp), Mh2Platform::psp);
     EXPECT_EQ(named.platform, Mh2Platform::psp);
     EXPECT_TRUE(named.notices.empty());
     expectTextures(named, {psp32}, C::psp);
     // And PS2 pixels read as PS2 when named so.
     const std::vector<Mh2ConsoleTexture> ps2 = {swizzledOpaqueFF};
     Tcdt namedPs2;
-    load(namedPs2, writeMh2Console(ps2, C::ps2), Mh2Platform::ps2);
+    loadTcdt(namedPs2, writeMh2Console(ps2, C::ps2), Mh2Platform::ps2);
     expectTextures(namedPs2, ps2, C::ps2);
 
-    EXPECT_EQ(loadFailure(writeMh2Console({psp32}, C::psp), Mh2Platform::wii),
+    EXPECT_EQ(tcdtLoadFailure(writeMh2Console({psp32}, C::psp), Mh2Platform::wii),
               "this is not a Wii dictionary: it begins with TCDT, not TDCT");
 }
 
@@ -261,10 +245,10 @@ TEST(Mh2Console, Failures)
         {"compressed, not a dictionary", changed([&](Bytes& b) { b[3] = 'X', b = wrapZ2hm(b); }),
          "not a valide Manhunt 2 tex format"},
     };
-    EXPECT_EQ(loadFailure(good), "<ok>");
+    EXPECT_EQ(tcdtLoadFailure(good), "<ok>");
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.what);
-        EXPECT_EQ(loadFailure(f.file), f.message);
+        EXPECT_EQ(tcdtLoadFailure(f.file), f.message);
     }
 }
 
@@ -282,6 +266,6 @@ TEST(Mh2Console, SwizzleBitsOnSidesTheBlocksDoNotCover)
     for (uint32_t record : layout.records)
         file[record + mh2ConsoleRecord::swizzle] = 0xFF;
     Tcdt tcdt;
-    load(tcdt, file);
+    loadTcdt(tcdt, file);
     expectTextures(tcdt, sources, Mh2Console::ps2);
 }

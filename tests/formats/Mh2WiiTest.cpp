@@ -10,27 +10,11 @@
 #include "formats/manhunt2/Tcdt.h"
 #include "texture/Decode.h"
 #include "tests/support/Mh2ConsoleWriter.h"
+#include "tests/support/Mh2Load.h"
 
 using namespace korvel_test;
 
 namespace {
-
-void load(Tcdt& tcdt, const Bytes& file)
-{
-    BufferStream in(static_cast<unsigned>(file.size()), file.data());
-    tcdt.load(in);
-}
-
-std::string loadFailure(const Bytes& file)
-{
-    Tcdt tcdt;
-    try {
-        load(tcdt, file);
-        return "<ok>";
-    } catch (const RsString& e) {
-        return e.c_str();
-    }
-}
 
 Bytes rasterOf(const Mh2Texture& t)
 {
@@ -77,7 +61,7 @@ TEST(Mh2Wii, CmprBecomesTheSameDxt1Blocks)
     const Bytes plain = writeWii(textures, true);
     for (const Bytes& file : {plain, wrapMh2z(plain)}) {
         Tcdt tcdt;
-        load(tcdt, file);
+        loadTcdt(tcdt, file);
         EXPECT_EQ(tcdt.platform, Mh2Platform::wii);
         EXPECT_TRUE(tcdt.notices.empty());
         ASSERT_EQ(tcdt.count, textures.size());
@@ -114,7 +98,7 @@ TEST(Mh2Wii, CmprExampleBlockDecodesToItsColours)
     std::copy(block, block + 8, tile.begin());
     t.colour.levels = {tile};
     Tcdt tcdt;
-    load(tcdt, writeWii({t}));
+    loadTcdt(tcdt, writeWii({t}));
     const Bytes dxt1 = rasterOf(tcdt.data[0]);
     EXPECT_EQ(dxt1, Bytes({0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4}));
     const Bytes pixels = decodedDxt1(dxt1, 4, 4);
@@ -141,7 +125,7 @@ TEST(Mh2Wii, CmprWithAnAlphaImage)
         t.colour = cmprImage(s.width, s.height, s.levels, 70, &dxt1);
         t.alpha = gxImage(GxFormat::ia8, s.alphaWidth, s.alphaHeight, s.alphaLevels, 71, &alphaSource);
         Tcdt tcdt;
-        load(tcdt, writeWii({t}));
+        loadTcdt(tcdt, writeWii({t}));
         const Mh2Texture& out = tcdt.data[0];
         EXPECT_EQ(out.dxtVersion, 0);
         EXPECT_EQ(out.hasAlpha, 1);
@@ -177,7 +161,7 @@ TEST(Mh2Wii, OtherGxFormatsBecome32BitPixels)
         textures.push_back(t);
     }
     Tcdt tcdt;
-    load(tcdt, writeWii(textures));
+    loadTcdt(tcdt, writeWii(textures));
     for (size_t i = 0; i < textures.size(); ++i) {
         SCOPED_TRACE(textures[i].name);
         const Mh2Texture& out = tcdt.data[i];
@@ -209,14 +193,14 @@ TEST(Mh2Wii, FrameQuirksAndNames)
     for (bool littleEndianCount : {false, true}) {
         SCOPED_TRACE(littleEndianCount);
         Tcdt tcdt;
-        load(tcdt, writeWii(textures, true, nullptr, littleEndianCount));
+        loadTcdt(tcdt, writeWii(textures, true, nullptr, littleEndianCount));
         ASSERT_EQ(tcdt.count, 4u);
         for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(std::string(tcdt.data[i].name.c_str()), textures[i].name);
     }
     // No textures at all.
     Tcdt none;
-    load(none, writeWii({}));
+    loadTcdt(none, writeWii({}));
     EXPECT_EQ(none.count, 0u);
     EXPECT_EQ(none.platform, Mh2Platform::wii);
 }
@@ -301,7 +285,7 @@ TEST(Mh2Wii, Failures)
          "the pixel blocks of this Manhunt 2 tex file add up to more than its " + std::to_string(size) + " bytes"},
         {"platform PS2 asked of a Wii file", good, "this is a Wii dictionary (TDCT), not a PS2 one"},
     };
-    EXPECT_EQ(loadFailure(good), "<ok>");
+    EXPECT_EQ(tcdtLoadFailure(good), "<ok>");
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.what);
         if (std::string(f.what).find("platform") != std::string::npos) {
@@ -315,6 +299,6 @@ TEST(Mh2Wii, Failures)
             }
             continue;
         }
-        EXPECT_EQ(loadFailure(f.file), f.message);
+        EXPECT_EQ(tcdtLoadFailure(f.file), f.message);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "core/BufferStream.h"
 #include "formats/manhunt2/Tcdt.h"
+#include "tests/support/Mh2Load.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/ZlibReference.h"
 
@@ -19,24 +20,6 @@ void storeU32(Bytes& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void load(Tcdt& tcdt, const Bytes& file)
-{
-    BufferStream in(static_cast<unsigned>(file.size()), file.data());
-    tcdt.load(in);
-}
-
-// The text of the failure of loading `file`, or "<ok>".
-std::string loadFailure(const Bytes& file)
-{
-    Tcdt tcdt;
-    try {
-        load(tcdt, file);
-        return "<ok>";
-    } catch (const RsString& e) {
-        return e.c_str();
-    }
 }
 
 Bytes txdOf(Tcdt& tcdt)
@@ -96,7 +79,7 @@ TEST(Tcdt, ReadsRecordsInAnyOrder)
     for (const auto& order : orders) {
         SCOPED_TRACE(::testing::PrintToString(order));
         Tcdt tcdt;
-        load(tcdt, writeTcdt(sources, order));
+        loadTcdt(tcdt, writeTcdt(sources, order));
         expectTextures(tcdt, sources);
     }
 }
@@ -106,12 +89,12 @@ TEST(Tcdt, CompressedGivesTheSameTxd)
     const std::vector<Mh2TextureSource> sources = mixedTextures();
     const Bytes plain = writeTcdt(sources, {3, 1, 4, 0, 2});
     Tcdt fromPlain;
-    load(fromPlain, plain);
+    loadTcdt(fromPlain, plain);
     const Bytes expected = txdOf(fromPlain);
     for (int level : {0, 1, 9}) {
         SCOPED_TRACE(level);
         Tcdt fromCompressed;
-        load(fromCompressed, compressZ2hm(plain, level));
+        loadTcdt(fromCompressed, compressZ2hm(plain, level));
         expectTextures(fromCompressed, sources);
         EXPECT_EQ(txdOf(fromCompressed), expected);
     }
@@ -137,7 +120,7 @@ TEST(Tcdt, DxtMipChains)
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const Mh2TextureSource source = makeMh2Texture("t", c.width, c.height, c.format, c.levels, 9);
         Tcdt tcdt;
-        load(tcdt, writeTcdt({source}));
+        loadTcdt(tcdt, writeTcdt({source}));
         ASSERT_EQ(tcdt.count, 1u);
         EXPECT_EQ(std::vector<unsigned>(tcdt.data[0].mipSizes.begin(), tcdt.data[0].mipSizes.end()), c.sizes);
         // The writer's own chain, made from block counts, agrees.
@@ -156,7 +139,7 @@ TEST(Tcdt, RecordFieldsTheReaderDecides)
     Bytes rgba = writeTcdt({makeMh2Texture("rgba", 64, 32, Mh2Format::bgra32, 4, 1)}, {}, &layout);
     rgba[layout.records[0] + mh2Record::levelCount] = 7;
     Tcdt tcdt;
-    load(tcdt, rgba);
+    loadTcdt(tcdt, rgba);
     EXPECT_EQ(tcdt.data[0].mipSizes.count, 1u);
     EXPECT_EQ(tcdt.data[0].mipSizes.data[0], 8192u);
     EXPECT_EQ(tcdt.data[0].dxtVersion, 0);
@@ -165,7 +148,7 @@ TEST(Tcdt, RecordFieldsTheReaderDecides)
     // level would.
     for (int i = 0; i < 4; ++i)
         rgba[layout.records[0] + mh2Record::pixelDataSize + i] = static_cast<uint8_t>((128 + 8191) >> (8 * i));
-    EXPECT_EQ(loadFailure(rgba), "going outside of buffer, unable to copy 8192 bytes from 8319 bytes position 128");
+    EXPECT_EQ(tcdtLoadFailure(rgba), "going outside of buffer, unable to copy 8192 bytes from 8319 bytes position 128");
 
     // Pixel format codes that name no DXT format: no DXT version, no alpha.
     for (const char* code : {"ATI2", "DXT7", "DXT0", "DXT\0"}) {
@@ -173,21 +156,21 @@ TEST(Tcdt, RecordFieldsTheReaderDecides)
         Bytes other = writeTcdt({makeMh2Texture("other", 8, 8, Mh2Format::dxt5, 1, 2)}, {}, &layout);
         std::memcpy(&other[layout.pixelBlocks[0] + 84], code, 4);
         Tcdt otherTcdt;
-        load(otherTcdt, other);
+        loadTcdt(otherTcdt, other);
         EXPECT_EQ(otherTcdt.data[0].dxtVersion, 0);
         EXPECT_EQ(otherTcdt.data[0].hasAlpha, 0);
     }
 
     // A name that fills its whole field.
     Tcdt longName;
-    load(longName, writeTcdt({makeMh2Texture(std::string(64, 'n'), 4, 4, Mh2Format::dxt1, 1, 3)}));
+    loadTcdt(longName, writeTcdt({makeMh2Texture(std::string(64, 'n'), 4, 4, Mh2Format::dxt1, 1, 3)}));
     EXPECT_EQ(std::string(longName.data[0].name.c_str()), std::string(64, 'n'));
 
     // No textures: the first record's position is still read, nothing else.
     Bytes empty = writeTcdt({});
     EXPECT_EQ(empty.size(), 40u);
     Tcdt none;
-    load(none, empty);
+    loadTcdt(none, empty);
     EXPECT_EQ(none.count, 0u);
 }
 
@@ -278,9 +261,9 @@ TEST(Tcdt, Failures)
          }),
          "the pixel blocks of this Manhunt 2 tex file add up to more than its " + std::to_string(size) + " bytes"},
     };
-    EXPECT_EQ(loadFailure(good), "<ok>");
+    EXPECT_EQ(tcdtLoadFailure(good), "<ok>");
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.what);
-        EXPECT_EQ(loadFailure(f.file), f.message);
+        EXPECT_EQ(tcdtLoadFailure(f.file), f.message);
     }
 }

@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <libdeflate.h>
+#include <memory>
 #include <string>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -13,8 +15,10 @@
 
 #include "formats/Formats.h"
 #include "core/FileStream.h"
+#include "deflate/ZlibCompress.h"
 #include "formats/Import.h"
 #include "rw/TextureDictionary.h"
+#include "tests/support/Files.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
 
@@ -160,6 +164,41 @@ void BM_CopyInMemory(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+// Compressing one plain dictionary of the set (about 6 MB): libdeflate's
+// zlib stream in one call, the reference, against the stream written into
+// game files, compressed in pieces on every core. "size" is the stream's size
+// over the data's.
+struct CountingStream final : RsOutStream {
+    void write(const void*, unsigned count) override { written += count; }
+    uint64_t written = 0;
+};
+
+void BM_CompressOneCall(benchmark::State& state)
+{
+    const Bytes data = readFile(importSet().of(manhuntPlain).front()->path);
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(zlibDefaultLevel), libdeflate_free_compressor);
+    Bytes stream(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+    size_t written = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(written = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(),
+                                                                    stream.data(), stream.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    state.counters["size"] = static_cast<double>(written) / static_cast<double>(data.size());
+}
+
+void BM_CompressInPieces(benchmark::State& state)
+{
+    const Bytes data = readFile(importSet().of(manhuntPlain).front()->path);
+    CountingStream out;
+    for (auto _ : state) {
+        out.written = 0;
+        writeZlibStream(out, data.data(), static_cast<unsigned>(data.size()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    state.counters["size"] = static_cast<double>(out.written) / static_cast<double>(data.size());
+}
+
 // Arguments: 3 the whole set, 0 plain Manhunt 2, 1 compressed Manhunt 2, 2 Bully.
 void setKinds(benchmark::internal::Benchmark* benchmark)
 {
@@ -173,3 +212,5 @@ void setKinds(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(BM_Convert)->Apply(setKinds);
 BENCHMARK(BM_Import)->Apply(setKinds);
 BENCHMARK(BM_CopyInMemory)->Apply(setKinds);
+BENCHMARK(BM_CompressOneCall)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompressInPieces)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,7 @@
 // never comes here: the readers keep the project's own inflater.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class RsOutStream;
@@ -12,6 +13,10 @@ class RsOutStream;
 // percent of its default in a fraction of the time, which otherwise would
 // dominate writing a compressed dictionary.
 constexpr int zlibDefaultLevel = 1;
+
+// Inputs larger than this are compressed in pieces of this size, on as many
+// cores as there are pieces.
+constexpr size_t zlibPieceBytes = size_t(1) << 20;
 
 // Writes `size` bytes of `data` to `out` as one zlib stream: the 2-byte
 // header, the deflate data and the Adler-32 of the data. Throws RsString when

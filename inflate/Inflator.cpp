@@ -54,7 +54,7 @@ inline uint64_t lowBits(uint64_t value, unsigned n) { return value & ((uint64_t(
 
 Inflator::Inflator()
     : bitBuffer(0), bitCount(0), begin(nullptr), next(nullptr), end(nullptr), bitLimit(0), outBegin(nullptr),
-      outNext(nullptr), outEnd(nullptr), finalBlock(false), blockType(0)
+      outNext(nullptr), outEnd(nullptr), finalBlock(false), blockType(0), blockStartBit(0)
 {
 }
 
@@ -375,8 +375,10 @@ size_t Inflator::inflate(const unsigned char* in, size_t inSize, unsigned char* 
     outBegin = outNext = out;
     outEnd = out + outSize;
     finalBlock = false;
+    blockStartBit = 0;
 
     while (!finalBlock && outNext != outEnd) {
+        blockStartBit = consumedBits();
         finalBlock = readBits(1) != 0;
         blockType = readBits(2);
         switch (blockType) {

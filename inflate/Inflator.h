@@ -23,6 +23,13 @@ public:
     // well-formed file). Failures are thrown as RsString.
     size_t inflate(const unsigned char* in, size_t inSize, unsigned char* out, size_t outSize);
 
+    // After inflate(): the input bit (counted from the first bit of `in`) at
+    // which the last block decoded starts, and the bit after the last one
+    // used. When decoding ended with the final block, these are where a
+    // stream's final block lies and where the stream ends.
+    uint64_t lastBlockBit() const { return blockStartBit; }
+    uint64_t endBit() const { return consumedBits(); }
+
 private:
     uint64_t consumedBits() const { return 8 * static_cast<uint64_t>(next - begin) - bitCount; }
     void need(unsigned bits) const;
@@ -45,6 +52,7 @@ private:
     unsigned char* outEnd;
     bool finalBlock;
     unsigned blockType;
+    uint64_t blockStartBit;
     LiteralTree literalTree;
     DistanceTree distanceTree;
     CodeLengthTree codeLengthTree;

@@ -121,6 +121,13 @@ Bytes bullyFile(bool bigEndian, bool crlf)
     return nif.bytes();
 }
 
+std::vector<Mh2TextureSource> largeMh2Textures()
+{
+    std::vector<Mh2TextureSource> textures = mh2Textures();
+    textures.push_back(makeMh2Texture("sky", 512, 512, Mh2Format::bgra32, 1, 6));
+    return textures;
+}
+
 struct GameCase {
     const char* name;
     InputFormat format;
@@ -135,6 +142,8 @@ std::vector<GameCase> gameCases()
     return {
         {"manhunt2 pc", InputFormat::manhunt2, writePcTcdt(mh2Textures())},
         {"manhunt2 pc z2hm", InputFormat::manhunt2, compressZ2hm(writePcTcdt(mh2Textures()))},
+        // Written back, its dictionary is compressed in pieces.
+        {"manhunt2 pc z2hm over a mebibyte", InputFormat::manhunt2, compressZ2hm(writePcTcdt(largeMh2Textures()))},
         {"manhunt2 records first", InputFormat::manhunt2, writePcTcdt(mh2Textures(), recordsFirst)},
         {"manhunt2 packed records", InputFormat::manhunt2, writeTcdt(mh2Textures(), {4, 2, 0, 1, 3})},
         {"bully little-endian", InputFormat::bully, bullyFile(false, false)},

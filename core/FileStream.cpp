@@ -237,6 +237,8 @@ void RsFileOutStream::write(const void* data, unsigned count)
 void RsFileOutStream::commit()
 {
     bool flushed = file && writeOut(nullptr, 0);
+    if (file)
+        platform::takePermissionsOf(file, targetPath.c_str());
     if (closeNow() != 0 || !flushed)
         throw RsString("failed to write file %s", 128, targetPath.c_str());
     if (!platform::replaceFile(temporaryPath.c_str(), targetPath.c_str()))

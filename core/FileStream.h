@@ -77,7 +77,8 @@ public:
     ~RsFileOutStream() override;
 
     void write(const void* data, unsigned count) override;
-    // Flushes, closes and renames the temporary file over the target.
+    // Flushes, closes and renames the temporary file over the target. A file
+    // replaced this way keeps its permissions.
     void commit();
 
     const char* path() const { return targetPath.c_str(); }

@@ -32,6 +32,11 @@ size_t readAt(FILE* handle, uint64_t offset, void* destination, size_t count);
 // system can gather them. False on an error.
 bool writeBoth(FILE* handle, const void* first, size_t firstCount, const void* second, size_t secondCount);
 
+// Gives the file open on `handle` the permissions of the file at `existing`,
+// when there is one, so a file put in its place keeps who may read and write
+// it. Does nothing where files carry no such bits (Windows).
+void takePermissionsOf(FILE* handle, const char* existing);
+
 // Puts `source` in the place of `target` in one step: whatever happens,
 // `target` names either its old file or the complete new one.
 bool replaceFile(const char* source, const char* target);

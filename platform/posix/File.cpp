@@ -79,6 +79,15 @@ bool writeBoth(FILE* handle, const void* first, size_t firstCount, const void* s
     }
 }
 
+void takePermissionsOf(FILE* handle, const char* existing)
+{
+    struct stat info;
+    // Only the read, write and execute bits: a replaced file's set-user-ID
+    // and similar bits are not handed on to new content.
+    if (stat(existing, &info) == 0 && S_ISREG(info.st_mode))
+        (void)fchmod(fileno(handle), info.st_mode & 0777);
+}
+
 bool replaceFile(const char* source, const char* target) { return std::rename(source, target) == 0; }
 
 bool removeFile(const char* path) { return unlink(path) == 0; }

@@ -121,6 +121,10 @@ bool writeBoth(FILE* handle, const void* first, size_t firstCount, const void* s
     return writeAll(file, first, firstCount) && writeAll(file, second, secondCount);
 }
 
+// A replaced file's attributes stay with the old file; the folder's access
+// rules apply to the new one, as to any new file.
+void takePermissionsOf(FILE*, const char*) {}
+
 bool replaceFile(const char* source, const char* target)
 {
     // Write-through: the move returns once it is on the disk, after the

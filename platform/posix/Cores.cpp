@@ -1,12 +1,25 @@
-// Core count from the standard library, which asks the system.
+// Core count on POSIX systems: on Linux the cores of the process's affinity
+// mask (taskset, cgroup cpusets), elsewhere every core the system reports.
 #include "platform/Cores.h"
 
 #include <thread>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace platform {
 
 unsigned coreCount()
 {
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int cores = CPU_COUNT(&allowed);
+        if (cores > 0)
+            return static_cast<unsigned>(cores);
+    }
+#endif
     unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : cores;
 }

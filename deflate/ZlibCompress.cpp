@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,8 @@ public:
             stream.resize(written);
             return;
         }
+        // libdeflate may leave trial output past the stream's end.
+        std::fill(stream.begin() + static_cast<std::ptrdiff_t>(written), stream.end(), uint8_t(0));
         // One byte of room past the piece: decoding stops at the end of the
         // final block, not when the output is full inside it.
         if (inflator.inflate(stream.data(), written + decodeSlack, scratch.get(), zlibPieceBytes + 1) != size)
@@ -92,8 +95,8 @@ public:
         const uint64_t finalBlock = inflator.lastBlockBit();
         const uint64_t end = inflator.endBit();
         stream[finalBlock / 8] &= static_cast<uint8_t>(~(1u << (finalBlock % 8)));
-        // The bits after `end` are libdeflate's zero padding and the slack, so
-        // the stored block's header and its padding are already in place.
+        // The bits after `end` are libdeflate's zero padding and the zeroed
+        // slack, so the stored block's header and its padding are in place.
         const size_t aligned = static_cast<size_t>((end + 3 + 7) / 8);
         stream[end / 8] &= static_cast<uint8_t>((1u << (end % 8)) - 1);
         std::copy(syncLengths, syncLengths + syncTrailerBytes, stream.begin() + aligned);

@@ -1,7 +1,7 @@
 // Compressing is the slow half of writing a compressed dictionary: libdeflate
-// packs DXT blocks at about a quarter of the speed they inflate. A large input
-// is therefore cut into pieces compressed at the same time on every core, as
-// pigz does. Each piece becomes a raw deflate stream of its own; its final
+// packs DXT blocks at a third to a quarter of the speed they inflate. A large
+// input is therefore cut into pieces compressed at the same time on every
+// core, as pigz does. Each piece becomes a raw deflate stream of its own; its final
 // block is made an ordinary one and followed by an empty stored block, whose
 // header pads the stream to a byte boundary, so the next piece's stream can
 // follow it directly and the whole is one deflate stream. libdeflate always
@@ -78,7 +78,11 @@ public:
     void compress(const uint8_t* data, size_t size, bool last, std::vector<uint8_t>& stream)
     {
         const size_t bound = libdeflate_deflate_compress_bound(compressor.get(), size);
-        stream.assign(bound + decodeSlack + syncTrailerBytes, 0);
+        try {
+            stream.assign(bound + decodeSlack + syncTrailerBytes, 0);
+        } catch (const std::bad_alloc&) {
+            throw RsString("failed to alocate %u bytes for compressing", 64, static_cast<unsigned>(bound));
+        }
         const size_t written = libdeflate_deflate_compress(compressor.get(), data, size, stream.data(), bound);
         if (written == 0)
             throw RsString("failed to compress %u bytes", 64, static_cast<unsigned>(size));

@@ -25,6 +25,7 @@ struct InfoOptions {
 struct PreviewOptions {
     std::string outputDirectory;
     bool quiet = false;
+    std::string platform; // as for convert
     std::vector<std::string> files;
 };
 

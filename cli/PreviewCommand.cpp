@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
@@ -50,8 +51,10 @@ void eachTxdLevel0(const RsString& path, const LevelSink& sink)
     }
 }
 
-// Reads the file whatever its format and hands every texture's level 0 on.
-void eachLevel0OfFile(const std::string& path, const LevelSink& sink)
+// Reads the file whatever its format and hands every texture's level 0 on;
+// what the reader wants the user told goes to `notices`.
+void eachLevel0OfFile(const std::string& path, const ReadOptions& read, const LevelSink& sink,
+                      std::vector<RsString>& notices)
 {
     RsString filePath(path.c_str());
     FileSignature signature = detectFileFormat(filePath);
@@ -62,7 +65,9 @@ void eachLevel0OfFile(const std::string& path, const LevelSink& sink)
     if (signature.kind == FileSignature::game) {
         RsString baseName;
         RsFileInStream file(baseName, filePath);
-        eachLevel0(readTextures(file, baseName, signature.format), sink);
+        TextureSet textures = readTextures(file, baseName, signature.format, read);
+        notices = textures.notices;
+        eachLevel0(textures, sink);
         return;
     }
     throw unknownFormatFailure(path.c_str(), true);
@@ -101,6 +106,8 @@ int runPreview(const PreviewOptions& options)
 
     std::set<std::string> taken;
     bool anyFailed = false;
+    ReadOptions read;
+    read.manhunt2Platform = mh2PlatformByCommandName(options.platform.c_str());
     catchInterrupts();
     for (const std::string& path : options.files) {
         if (interrupted()) {
@@ -121,13 +128,16 @@ int runPreview(const PreviewOptions& options)
                 failures += std::string(failure.c_str()) + "\n";
             }
         };
+        std::vector<RsString> notices;
         try {
-            eachLevel0OfFile(path, writeOne);
+            eachLevel0OfFile(path, read, writeOne, notices);
         } catch (const RsString& failure) {
             failures += std::string(failure.c_str()) + "\n";
         } catch (...) {
             failures += "unexpected error\n";
         }
+        for (const RsString& notice : notices)
+            std::fprintf(stderr, "korvel-convert: %s: %s\n", path.c_str(), notice.c_str());
         bool failed = !failures.empty();
         anyFailed = anyFailed || failed;
         if (failed || !options.quiet) {

@@ -94,6 +94,9 @@ int main(int argc, char** argv)
         ->required()
         ->type_name("DIR");
     previewCommand->add_flag("-q,--quiet", preview.quiet, "Print only failures");
+    previewCommand->add_option("--platform", preview.platform,
+                               "Manhunt 2: read every dictionary as made for pc, ps2, psp or wii, as for convert")
+        ->check(CLI::IsMember(platformNames));
     previewCommand->add_option("FILE", preview.files, "TXD files, or .nft, .tex or .chk files")
         ->required()
         ->type_name("");

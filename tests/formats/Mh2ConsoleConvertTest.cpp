@@ -194,6 +194,16 @@ TEST(Mh2ConsoleConvert, PlatformNamedOrGuessed)
               std::string::npos)
         << wrong.out;
     EXPECT_EQ(runCli({"--platform", "ps3", input}).status, 2);
+
+    // preview reads as convert does, and says the same.
+    CliRun previewGuessed = runCli({"preview", "-o", dir.file("guessed"), input});
+    EXPECT_EQ(previewGuessed.status, 0);
+    EXPECT_EQ(previewGuessed.err, guessed.err);
+    CliRun previewNamed = runCli({"preview", "--platform", "psp", "-o", dir.file("named"), input});
+    EXPECT_EQ(previewNamed.status, 0);
+    EXPECT_EQ(previewNamed.err, "");
+    EXPECT_TRUE(fileExists(dir.file("named/rgba.png")));
+    EXPECT_EQ(runCli({"preview", "--platform", "wii", "-o", dir.file("wrong"), input}).status, 1);
 }
 
 TEST(Mh2ConsoleConvert, BrokenDictionaryFailsWithoutATxd)

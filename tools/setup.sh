@@ -7,6 +7,8 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev
   libgtest-dev libbenchmark-dev zlib1g-dev
   libcli11-dev libsquish-dev libpng-dev libdeflate-dev
+  libstb-dev libimagequant-dev
+  libnvtt-bin pngquant
   xvfb xauth
   clang libclang-rt-14-dev
 )

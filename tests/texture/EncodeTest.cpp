@@ -127,6 +127,24 @@ TEST(Encode, ThirtyTwoBitPixelsAreThePicture)
     }
 }
 
+// The smallest levels of a chain fill only part of their block: the pixels
+// outside are left out of the fit, so those inside come out close.
+TEST(Encode, LevelsSmallerThanABlock)
+{
+    for (PixelFormat format : {PixelFormat::dxt1, PixelFormat::dxt3, PixelFormat::dxt5})
+        for (unsigned side : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(pixelFormatName(format)) + ", side " + std::to_string(side));
+            RgbaImage picture = makePicture(PictureKind::flatArt, side, side + 1, 1);
+            for (unsigned i = 0; i < side * (side + 1); ++i) { // two colours far apart: the end points
+                static const uint8_t colours[2][3] = {{250, 10, 10}, {30, 240, 200}};
+                std::copy_n(colours[i % 2], 3, &picture.pixels[i * 4]);
+            }
+            const RgbaImage decoded = roundTrip(picture, format);
+            for (size_t i = 0; i < picture.pixels.size(); ++i)
+                ASSERT_NEAR(decoded.pixels[i], picture.pixels[i], 4) << "byte " << i; // 5:6:5 rounding
+        }
+}
+
 // Opaque pictures stay opaque in DXT1, also where a block is of one colour
 // (both end points equal, read as three-colour) or uses the three-colour
 // mode, whose fourth entry is transparent black.
@@ -160,10 +178,11 @@ TEST(Encode, Dxt1OneBitAlpha)
 }
 
 // Rows of blocks go to threads in any order; the bytes are the same for one
-// thread, a few, or more threads than rows.
+// thread, a few, or more threads than rows (of a picture large enough to be
+// shared out at all).
 TEST(Encode, SameBytesOnAnyNumberOfThreads)
 {
-    const RgbaImage picture = makePicture(PictureKind::photo, 260, 132, 6);
+    const RgbaImage picture = makePicture(PictureKind::photo, 164, 130, 6);
     for (PixelFormat format : {PixelFormat::dxt1, PixelFormat::dxt5}) {
         const std::vector<uint8_t> one = encodeLevel(picture, format, 1);
         EXPECT_EQ(encodeLevel(picture, format, 3), one);

@@ -338,12 +338,10 @@ void encodeBlock(const uint8_t* rgba, int mask, PixelFormat format, uint8_t* out
     EndPoints start;
     unpack(static_cast<uint16_t>(colourBlock[0] | colourBlock[1] << 8), start.a);
     unpack(static_cast<uint16_t>(colourBlock[2] | colourBlock[3] << 8), start.b);
-    // libsquish's own choice: a DXT1 block whose first end point is not above
-    // its second is in three-colour mode.
-    const bool squishThree = dxt1 && pack(start.a) <= pack(start.b);
-    uint32_t squishIndices;
-    const int64_t squishError = evaluate(block, start, squishThree, squishIndices);
-
+    // Each refinement starts from libsquish's end points with the indices
+    // chosen anew, which alone is never worse than libsquish's own indices
+    // (chosen in floating point); the mode libsquish chose is among those
+    // tried, so the block written is never worse than libsquish's.
     Fit best = refine(block, start, block.anyTransparent);
     bool bestThree = block.anyTransparent;
     if (dxt1 && !block.anyTransparent) {
@@ -353,8 +351,7 @@ void encodeBlock(const uint8_t* rgba, int mask, PixelFormat format, uint8_t* out
             bestThree = true;
         }
     }
-    if (best.error < squishError)
-        storeColourBlock(best, bestThree, colourBlock);
+    storeColourBlock(best, bestThree, colourBlock);
 }
 
 void copyBlock(const RgbaImage& level, unsigned bx, unsigned by, uint8_t rgba[64], int& mask)

@@ -4,14 +4,18 @@
 // colour PSNR of DXT5 over pictures with and without alpha, each decoded by
 // the project's decoder; megapixels per second for both (nvcompress's time
 // includes starting it and reading its files, as a modder would run it).
+// libsquish's fit alone runs beside them, showing what the refinement adds.
 // nvcompress is only the yardstick here; the product never runs it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <squish.h>
 
 #include "core/RsStream.h"
 #include "core/RsString.h"
@@ -122,6 +126,40 @@ void korvel(benchmark::State& state, PixelFormat format)
     report(state, set, psnrSum, seconds);
 }
 
+// libsquish's fit alone, block by block, as the encoder starts from it: what
+// the refinement adds.
+void libsquish(benchmark::State& state, PixelFormat format)
+{
+    const Set& set = pictureSet(format != PixelFormat::dxt1);
+    const int flags = (format == PixelFormat::dxt1 ? squish::kDxt1 : squish::kDxt5 | squish::kWeightColourByAlpha) |
+                      squish::kColourIterativeClusterFit;
+    double psnrSum = 0, seconds = 0;
+    for (auto _ : state) {
+        psnrSum = 0;
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::vector<uint8_t>> stored;
+        for (const RgbaImage& picture : set.pictures) {
+            const unsigned across = picture.width / 4, down = picture.height / 4;
+            stored.emplace_back(size_t(across) * down * blockBytes(format));
+            uint8_t rgba[64];
+            for (unsigned by = 0; by < down; ++by)
+                for (unsigned bx = 0; bx < across; ++bx) {
+                    for (unsigned y = 0; y < 4; ++y)
+                        std::copy_n(&picture.pixels[((size_t(by) * 4 + y) * picture.width + bx * 4) * 4], 16,
+                                    rgba + y * 16);
+                    squish::Compress(rgba, &stored.back()[(size_t(by) * across + bx) * blockBytes(format)], flags);
+                }
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (size_t i = 0; i < stored.size(); ++i) {
+            const RgbaImage& picture = set.pictures[i];
+            psnrSum += colourPsnr(picture, decodePixels(format, picture.width, picture.height, stored[i].data(),
+                                                        static_cast<unsigned>(stored[i].size()), "bench"));
+        }
+    }
+    report(state, set, psnrSum, seconds);
+}
+
 void nvcompress(benchmark::State& state, PixelFormat format)
 {
     const Set& set = pictureSet(format != PixelFormat::dxt1);
@@ -149,7 +187,10 @@ void nvcompress(benchmark::State& state, PixelFormat format)
 
 } // namespace
 
+// One pass each: a pass takes seconds, and its PSNR does not vary.
 BENCHMARK_CAPTURE(korvel, dxt1, PixelFormat::dxt1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(libsquish, dxt1, PixelFormat::dxt1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(nvcompress, dxt1, PixelFormat::dxt1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(korvel, dxt5, PixelFormat::dxt5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(libsquish, dxt5, PixelFormat::dxt5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(nvcompress, dxt5, PixelFormat::dxt5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -21,6 +21,7 @@
 #include "core/RsString.h"
 #include "texture/Decode.h"
 #include "texture/Encode.h"
+#include "texture/MipChain.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestPictures.h"
 
@@ -185,7 +186,21 @@ void nvcompress(benchmark::State& state, PixelFormat format)
     report(state, set, psnrSum, seconds);
 }
 
+// A full level chain of a 1024 x 1024 fence (cut-out, so coverage is kept
+// on every level), on one thread against every core.
+void mipChain(benchmark::State& state)
+{
+    static const RgbaImage fence = makePicture(PictureKind::fence, 1024, 1024, 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildMipChain(fence, fullChainLength(1024, 1024), false,
+                                               static_cast<unsigned>(state.range(0))));
+    state.counters["Mpixel"] =
+        benchmark::Counter(1024.0 * 1024 / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 } // namespace
+
+BENCHMARK(mipChain)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One pass each: a pass takes seconds, and its PSNR does not vary.
 BENCHMARK_CAPTURE(korvel, dxt1, PixelFormat::dxt1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -15,6 +15,10 @@
 #include "texture/MipChain.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
@@ -32,6 +36,7 @@
 #endif
 
 #include "core/RsString.h"
+#include "platform/Cores.h"
 
 namespace {
 
@@ -119,7 +124,7 @@ bool isCutOut(const RgbaImage& image)
     return nearEnds * 5 >= uint64_t(image.pixels.size() / 4) * 4;
 }
 
-std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCount, bool oneBitAlpha)
+std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCount, bool oneBitAlpha, unsigned threads)
 {
     const uint64_t pixels0 = uint64_t(level0.width) * level0.height;
     if (pixels0 == 0 || level0.pixels.size() != pixels0 * 4)
@@ -130,28 +135,63 @@ std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCoun
 
     const bool cutOut = oneBitAlpha || isCutOut(level0);
     const uint64_t covered0 = cutOut ? coveredPixels(level0) : 0;
-    std::vector<RgbaImage> chain;
-    chain.reserve(levelCount);
-    chain.push_back(level0);
-    for (unsigned i = 1; i < levelCount; ++i) {
-        RgbaImage level;
-        level.width = levelSide(level0.width, i);
-        level.height = levelSide(level0.height, i);
-        const uint64_t pixels = uint64_t(level.width) * level.height;
-        level.pixels.resize(static_cast<size_t>(pixels * 4));
+    std::vector<RgbaImage> chain(levelCount);
+    try {
+        chain[0] = level0;
+        for (unsigned i = 1; i < levelCount; ++i) {
+            chain[i].width = levelSide(level0.width, i);
+            chain[i].height = levelSide(level0.height, i);
+            chain[i].pixels.resize(size_t(chain[i].width) * chain[i].height * 4);
+        }
+    } catch (const std::bad_alloc&) {
+        throw RsString("the levels of a %u x %u picture don't fit in memory", 96, level0.width, level0.height);
+    }
+
+    // Each level is filtered from level 0 alone, so the levels may go to any
+    // thread in any order.
+    std::atomic<unsigned> nextLevel{1};
+    std::atomic<bool> failed{false};
+    auto filterLevel = [&](RgbaImage& level) {
         if (!stbir_resize_uint8_generic(level0.pixels.data(), static_cast<int>(level0.width),
                                         static_cast<int>(level0.height), 0, level.pixels.data(),
                                         static_cast<int>(level.width), static_cast<int>(level.height), 0, 4, 3, 0,
                                         STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB, nullptr))
-            throw RsString("level %u of a picture could not be filtered: out of memory", 96, i);
+            throw std::bad_alloc(); // stb_image_resize's only failure: its buffers
         if (cutOut) {
             // The nearest whole number of pixels to level 0's share.
+            const uint64_t pixels = uint64_t(level.width) * level.height;
             keepCoverage(level, (covered0 * pixels * 2 + pixels0) / (pixels0 * 2));
             if (oneBitAlpha)
                 for (size_t p = 3; p < level.pixels.size(); p += 4)
                     level.pixels[p] = level.pixels[p] >= 128 ? 0xFF : 0;
         }
-        chain.push_back(std::move(level));
+    };
+    auto work = [&] {
+        try {
+            for (unsigned i; (i = nextLevel.fetch_add(1)) < levelCount;)
+                filterLevel(chain[i]);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+            nextLevel = levelCount;
+        }
+    };
+    unsigned threadCount = threads ? threads : platform::coreCount();
+    if (pixels0 < 256 * 256)
+        threadCount = 1; // not worth a thread's start
+    threadCount = std::min(threadCount, levelCount - 1);
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threadCount; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: those started, and this one, do the rest
+        }
     }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failed)
+        throw RsString("the levels of a %u x %u picture could not be filtered: out of memory", 96, level0.width,
+                       level0.height);
     return chain;
 }

@@ -150,6 +150,16 @@ TEST(MipChain, CoverageAlreadyKeptLeavesAlpha)
     EXPECT_EQ(level1.pixels[(8 * 16 + 12) * 4 + 3], 255);
 }
 
+// Levels go to threads in any order; they are the same on one thread or
+// several (for a picture large enough to be shared out at all).
+TEST(MipChain, SameLevelsOnAnyNumberOfThreads)
+{
+    const RgbaImage fence = makePicture(PictureKind::fence, 300, 260, 4);
+    const std::vector<RgbaImage> one = buildMipChain(fence, 9, true, 1), three = buildMipChain(fence, 9, true, 3);
+    for (unsigned level = 0; level < 9; ++level)
+        EXPECT_EQ(three[level].pixels, one[level].pixels) << "level " << level;
+}
+
 // Alpha that is not cut-out (smoke) is filtered as it is, and opaque
 // pictures stay opaque on every level.
 TEST(MipChain, OtherAlphaFilteredAsItIs)

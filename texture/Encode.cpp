@@ -8,15 +8,16 @@
 // values rounded down): least-squares end points for the chosen indices,
 // then each 5:6:5 component (or DXT5 alpha end point) moved by one step,
 // indices chosen anew each time and a change kept only where the block's
-// error falls. DXT1
-// blocks are refined in both the four-colour and the three-colour mode (whose
-// fourth entry is transparent black), and the better one is kept.
+// error falls; where no single step helps, the two ends of a channel are
+// moved together. DXT1 blocks are refined in both the four-colour and the
+// three-colour mode (whose fourth entry is transparent black), and the
+// better one is kept.
 #include "texture/Encode.h"
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include <squish.h>
@@ -178,6 +179,22 @@ Fit refine(const BlockPixels& block, const EndPoints& start, bool threeColour)
                         improved = true;
                     }
                 }
+        // Where no single step helps, both ends of one channel moved
+        // together (the line shifted) or apart (stretched).
+        for (int c = 0; c < 3 && !improved; ++c)
+            for (int move = 0; move < 4; ++move) {
+                candidate = best.ends;
+                candidate.a[c] += move & 1 ? 1 : -1;
+                candidate.b[c] += move & 2 ? 1 : -1;
+                if (candidate.a[c] < 0 || candidate.a[c] > componentMax[c] || candidate.b[c] < 0 ||
+                    candidate.b[c] > componentMax[c])
+                    continue;
+                const int64_t error = evaluate(block, candidate, threeColour, indices);
+                if (error < best.error) {
+                    best = {candidate, indices, error};
+                    improved = true;
+                }
+            }
         if (!improved)
             break;
     }
@@ -338,19 +355,34 @@ void encodeBlock(const uint8_t* rgba, int mask, PixelFormat format, uint8_t* out
     EndPoints start;
     unpack(static_cast<uint16_t>(colourBlock[0] | colourBlock[1] << 8), start.a);
     unpack(static_cast<uint16_t>(colourBlock[2] | colourBlock[3] << 8), start.b);
-    // Each refinement starts from libsquish's end points with the indices
-    // chosen anew, which alone is never worse than libsquish's own indices
-    // (chosen in floating point); the mode libsquish chose is among those
-    // tried, so the block written is never worse than libsquish's.
+    // Refinement starts from libsquish's cluster fit, and from its range fit
+    // (the block's principal axis, clipped to its extent), whose end points
+    // sometimes lead to a better minimum; DXT1 in both modes. Each start
+    // has its indices chosen anew first, which alone is never worse than
+    // libsquish's own (chosen in floating point), and libsquish's mode is
+    // among those tried: the block written is never worse than libsquish's.
+    uint8_t rangeBlock[16];
+    squish::CompressMasked(rgba, mask, rangeBlock, kind | squish::kColourRangeFit);
+    const uint8_t* rangeColour = dxt1 ? rangeBlock : rangeBlock + 8;
+    EndPoints rangeStart;
+    unpack(static_cast<uint16_t>(rangeColour[0] | rangeColour[1] << 8), rangeStart.a);
+    unpack(static_cast<uint16_t>(rangeColour[2] | rangeColour[3] << 8), rangeStart.b);
     Fit best = refine(block, start, block.anyTransparent);
     bool bestThree = block.anyTransparent;
-    if (dxt1 && !block.anyTransparent) {
-        Fit three = refine(block, start, true);
-        if (three.error < best.error) {
-            best = three;
-            bestThree = true;
+    for (const EndPoints* from : {&start, &rangeStart})
+        for (bool three : {false, true}) {
+            if (from == &start && three == block.anyTransparent)
+                continue;
+            if (!three && block.anyTransparent)
+                continue;
+            if (three && !dxt1)
+                continue;
+            Fit fit = refine(block, *from, three);
+            if (fit.error < best.error) {
+                best = fit;
+                bestThree = three;
+            }
         }
-    }
     storeColourBlock(best, bestThree, colourBlock);
 }
 

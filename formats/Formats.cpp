@@ -214,8 +214,18 @@ TextureSet readTextures(RsInStream& file, const RsString& baseName, InputFormat 
         set.adopt(std::move(dictionary));
         return set;
     }
-    case InputFormat::stories:
-        return readAs<Tex>(file, baseName);
+    case InputFormat::stories: {
+        // A file whose flag words had to be read word by word is told to
+        // the user.
+        auto dictionary = std::make_unique<Tex>();
+        dictionary->name = baseName;
+        dictionary->load(file);
+        TextureSet set;
+        set.name = baseName;
+        set.notices = std::move(dictionary->notices);
+        set.adopt(std::move(dictionary));
+        return set;
+    }
     }
     throw RsString("unknown input format");
 }

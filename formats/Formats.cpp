@@ -211,6 +211,7 @@ TextureSet readTextures(RsInStream& file, const RsString& baseName, InputFormat 
         TextureSet set;
         set.name = baseName;
         set.notices = std::move(dictionary->notices);
+        set.platform = mh2PlatformName(dictionary->platform);
         set.adopt(std::move(dictionary));
         return set;
     }

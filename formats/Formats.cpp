@@ -116,6 +116,26 @@ FileSignature detectFileFormat(const RsString& path)
     return detectStreamFormat(file);
 }
 
+bool scanTakesByContent(InputFormat format, const char* path)
+{
+    const char* extension = formatInfo(format).otherExtension;
+    if (!extension)
+        return false;
+    const size_t length = std::strlen(path), extensionLength = std::strlen(extension);
+    if (length < extensionLength)
+        return false;
+    for (size_t i = 0; i < extensionLength; ++i)
+        if (std::tolower(static_cast<unsigned char>(path[length - extensionLength + i])) !=
+            std::tolower(static_cast<unsigned char>(extension[i])))
+            return false;
+    try {
+        const FileSignature signature = detectFileFormat(RsString(path));
+        return signature.kind == FileSignature::game && signature.format == format;
+    } catch (const RsString&) {
+        return false;
+    }
+}
+
 const char* signatureName(const FileSignature& signature)
 {
     switch (signature.kind) {

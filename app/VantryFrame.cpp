@@ -200,8 +200,21 @@ void VantryFrame::scanDirectory(const wxString& chosenDirectory)
         // A directory that can't be listed counts as one without files; the
         // message box below says so, so the toolkit's own error stays quiet.
         wxLogNull quiet;
-        if (!directory.empty())
-            count = wxDir::GetAllFiles(directory, &files, fileSpec, wxDIR_FILES);
+        if (!directory.empty()) {
+            const InputFormat format = static_cast<InputFormat>(formatChoice->GetSelection());
+            wxDir::GetAllFiles(directory, &files, fileSpec, wxDIR_FILES);
+            // Files of the format's other extension that the library's scan
+            // rule takes by their first bytes (Manhunt 2 console ".TXD"
+            // dictionaries), as korvel-convert's folder scan takes them.
+            wxArrayString others;
+            wxDir::GetAllFiles(directory, &others, wxEmptyString, wxDIR_FILES);
+            for (const wxString& other : others) {
+                wxCharBuffer narrow = other.mb_str(wxConvLibc);
+                if (narrow.data() && scanTakesByContent(format, narrow.data()))
+                    files.Add(other);
+            }
+            count = files.size();
+        }
     }
     if (count != 0) {
         selectDirectoryButton->Disable();

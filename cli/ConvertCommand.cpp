@@ -186,12 +186,7 @@ int runConvert(const ConvertOptions& options)
             continue;
         const InputFormat format = info.format;
         byContent.push_back({info.otherExtension, [format](const std::string& path) {
-                                 try {
-                                     const FileSignature signature = detectFileFormat(RsString(path.c_str()));
-                                     return signature.kind == FileSignature::game && signature.format == format;
-                                 } catch (const RsString&) {
-                                     return false;
-                                 }
+                                 return scanTakesByContent(format, path.c_str());
                              }});
     }
     InputScan scan = scanInputs(options.paths, extensions, options.recursive, byContent);

@@ -1,10 +1,12 @@
-// info: the textures of TXD files, one line each, or as JSON for scripts.
+// info: the textures of TXD files, or of game files as they convert, one line
+// each, or as JSON for scripts.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "cli/Commands.h"
-#include "rw/TxdSummary.h"
+#include "formats/FileSummary.h"
+#include "formats/Formats.h"
 
 namespace {
 
@@ -54,12 +56,22 @@ std::string jsonString(const std::string& text)
     return out + "\"";
 }
 
-void printText(const std::string& path, const std::vector<RwTextureSummary>& textures)
+// "(Manhunt 2 tex, PS2)" after a game file's name; nothing after a TXD file's.
+std::string readAs(const FileSummary& summary)
 {
+    if (!summary.format)
+        return "";
+    return std::string(" (") + summary.format + (summary.platform ? std::string(", ") + summary.platform : "") + ")";
+}
+
+void printText(const std::string& path, const FileSummary& summary)
+{
+    const std::vector<RwTextureSummary>& textures = summary.textures;
     size_t nameWidth = 0;
     for (const RwTextureSummary& texture : textures)
         nameWidth = std::max(nameWidth, texture.name.length());
-    std::printf("%s: %zu texture%s\n", path.c_str(), textures.size(), textures.size() == 1 ? "" : "s");
+    std::printf("%s%s: %zu texture%s\n", path.c_str(), readAs(summary).c_str(), textures.size(),
+                textures.size() == 1 ? "" : "s");
     for (const RwTextureSummary& texture : textures) {
         std::string size = std::to_string(texture.width) + "x" + std::to_string(texture.height);
         std::printf("  %-*s  %-9s  %-8s  %2u level%s  %s\n", static_cast<int>(nameWidth), texture.name.c_str(),
@@ -68,9 +80,15 @@ void printText(const std::string& path, const std::vector<RwTextureSummary>& tex
     }
 }
 
-std::string jsonEntry(const std::string& path, const std::vector<RwTextureSummary>& textures)
+std::string jsonEntry(const std::string& path, const FileSummary& summary)
 {
-    std::string out = "  {\"file\": " + jsonString(path) + ", \"textures\": [";
+    const std::vector<RwTextureSummary>& textures = summary.textures;
+    std::string out = "  {\"file\": " + jsonString(path);
+    if (summary.format)
+        out += ", \"format\": " + jsonString(summary.format);
+    if (summary.platform)
+        out += ", \"platform\": " + jsonString(summary.platform);
+    out += ", \"textures\": [";
     for (size_t i = 0; i < textures.size(); ++i) {
         const RwTextureSummary& texture = textures[i];
         out += i == 0 ? "\n" : ",\n";
@@ -92,26 +110,28 @@ int runInfo(const InfoOptions& options)
         std::fputs("[", stdout);
     for (size_t i = 0; i < options.files.size(); ++i) {
         const std::string& path = options.files[i];
-        std::vector<RwTextureSummary> textures;
+        FileSummary summary;
         std::string failure;
         try {
-            textures = summariseTxd(RsString(path.c_str()));
+            summary = summariseFile(inputPathOf(path.c_str()));
         } catch (const RsString& message) {
             failure = message.c_str();
         } catch (...) {
             failure = "unexpected error";
         }
+        for (const RsString& notice : summary.notices)
+            std::fprintf(stderr, "korvel-convert: %s: %s\n", path.c_str(), notice.c_str());
         if (!failure.empty()) {
             anyFailed = true;
             std::fprintf(stderr, "korvel-convert: %s: %s\n", path.c_str(), failure.c_str());
         }
         if (options.json) {
             std::string entry = failure.empty()
-                                    ? jsonEntry(path, textures)
+                                    ? jsonEntry(path, summary)
                                     : "  {\"file\": " + jsonString(path) + ", \"error\": " + jsonString(failure) + "}";
             std::printf("%s\n%s", i == 0 ? "" : ",", entry.c_str());
         } else if (failure.empty()) {
-            printText(path, textures);
+            printText(path, summary);
         }
         std::fflush(stdout);
     }

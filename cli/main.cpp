@@ -1,6 +1,6 @@
 // korvel-convert: converts game texture files into TXD files from the command
-// line, printing the same log lines as the window, and shows what TXD files
-// hold (info) or what their textures look like (preview).
+// line, printing the same log lines as the window, and shows what TXD and
+// game files hold (info) or what their textures look like (preview).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -83,9 +83,9 @@ int main(int argc, char** argv)
                            "the next line, in input order.");
 
     InfoOptions info;
-    CLI::App* infoCommand = app.add_subcommand("info", "List the textures of TXD files");
+    CLI::App* infoCommand = app.add_subcommand("info", "List the textures of TXD files, or of game files as they convert");
     infoCommand->add_flag("--json", info.json, "Print a JSON array, one object per file");
-    infoCommand->add_option("FILE", info.files, "TXD files")->required()->type_name("");
+    infoCommand->add_option("FILE", info.files, "TXD files, or .nft, .tex or .chk files")->required()->type_name("");
 
     PreviewOptions preview;
     CLI::App* previewCommand = app.add_subcommand(

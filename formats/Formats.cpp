@@ -116,6 +116,26 @@ FileSignature detectFileFormat(const RsString& path)
     return detectStreamFormat(file);
 }
 
+bool scanTakesByContent(InputFormat format, const char* path)
+{
+    const char* extension = formatInfo(format).otherExtension;
+    if (!extension)
+        return false;
+    const size_t length = std::strlen(path), extensionLength = std::strlen(extension);
+    if (length < extensionLength)
+        return false;
+    for (size_t i = 0; i < extensionLength; ++i)
+        if (std::tolower(static_cast<unsigned char>(path[length - extensionLength + i])) !=
+            std::tolower(static_cast<unsigned char>(extension[i])))
+            return false;
+    try {
+        const FileSignature signature = detectFileFormat(RsString(path));
+        return signature.kind == FileSignature::game && signature.format == format;
+    } catch (const RsString&) {
+        return false;
+    }
+}
+
 const char* signatureName(const FileSignature& signature)
 {
     switch (signature.kind) {
@@ -211,11 +231,22 @@ TextureSet readTextures(RsInStream& file, const RsString& baseName, InputFormat 
         TextureSet set;
         set.name = baseName;
         set.notices = std::move(dictionary->notices);
+        set.platform = mh2PlatformName(dictionary->platform);
         set.adopt(std::move(dictionary));
         return set;
     }
-    case InputFormat::stories:
-        return readAs<Tex>(file, baseName);
+    case InputFormat::stories: {
+        // A file whose flag words had to be read word by word is told to
+        // the user.
+        auto dictionary = std::make_unique<Tex>();
+        dictionary->name = baseName;
+        dictionary->load(file);
+        TextureSet set;
+        set.name = baseName;
+        set.notices = std::move(dictionary->notices);
+        set.adopt(std::move(dictionary));
+        return set;
+    }
     }
     throw RsString("unknown input format");
 }

@@ -69,6 +69,12 @@ FileSignature detectStreamFormat(RsInStream& in);
 // Reads the first bytes of the file at `path`; throws RsString when the file
 // can't be opened.
 FileSignature detectFileFormat(const RsString& path);
+// Whether a folder scan for `format` (the window's and korvel-convert's) takes
+// the file at `path` by its content: its name ends in the format's other
+// extension, in any case, and its first bytes are the format's, so that
+// Manhunt 2 console dictionaries named ".TXD" are taken and real TXD files
+// are not. A file that can't be read is not taken.
+bool scanTakesByContent(InputFormat format, const char* path);
 // "Bully nft", "Manhunt 2 tex", "Stories chk", "TXD" or "unknown".
 const char* signatureName(const FileSignature& signature);
 

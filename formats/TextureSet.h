@@ -40,6 +40,7 @@ public:
 
     RsString name;                 // the input's base name: the TXD is named after it
     std::vector<RsString> notices; // what the reader wants the user told
+    const char* platform = nullptr; // Manhunt 2: the console the file was read as ("PS2"); else null
 
 private:
     std::shared_ptr<void> owner; // the dictionary, destroyed as its own type

@@ -26,3 +26,23 @@ std::vector<RwTextureSummary> summariseTxd(const RsString& path)
     }
     return textures;
 }
+
+std::vector<RwTextureSummary> summariseTextures(const RasterTexture* const* textures, unsigned count)
+{
+    std::vector<RwTextureSummary> summaries;
+    summaries.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const RasterTexture& texture = *textures[i];
+        RwTextureSummary summary;
+        summary.name = texture.name;
+        summary.width = texture.width;
+        summary.height = texture.height;
+        std::optional<PixelFormat> format = pixelFormatOf(texture);
+        summary.format = format ? pixelFormatName(*format) : "unknown";
+        // The native's level count is one byte.
+        summary.levelCount = texture.mipSizes.count & 0xFF;
+        summary.hasAlpha = format ? hasAlphaOf(*format) : texture.hasAlpha != 0;
+        summaries.push_back(summary);
+    }
+    return summaries;
+}

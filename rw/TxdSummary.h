@@ -18,3 +18,7 @@ struct RwTextureSummary {
 // summarises its texture natives in file order; a malformed file throws the
 // reader's message.
 std::vector<RwTextureSummary> summariseTxd(const RsString& path);
+
+// The summaries of textures in output form, as the TXD written from them
+// lists them: a DXT texture's alpha is its format's, each mip size a level.
+std::vector<RwTextureSummary> summariseTextures(const RasterTexture* const* textures, unsigned count);

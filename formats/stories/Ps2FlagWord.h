@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// The order of every flag word of one file: one tool wrote them all. Files
+// whose rasters fit neither order whole are read word by word.
+enum class Ps2WordOrder : uint8_t { game, mirrored, eachWord };
+
 struct Ps2FlagWord {
     unsigned widthBits;  // log2 of the width
     unsigned heightBits; // log2 of the height

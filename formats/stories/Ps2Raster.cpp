@@ -43,37 +43,87 @@ uint64_t rasterBytes(const Ps2FlagWord& f)
     return bytes + (static_cast<uint64_t>(1) << f.depth) * sizeof(RsPixel);
 }
 
-// The flag word in the games' order, or mirrored when only that order keeps
-// the raster inside the bytes stored for it (the mirrored word of a 64 x 32
-// raster reads in game order as a plausible 128 x 4096 one, so the fields
-// alone cannot tell); a game-order word of impossible fields that fits is
-// mirrored too when the mirrored fields are possible. A 32-bit raster whose later levels are not stored keeps
-// the levels that are.
-Ps2FlagWord chooseOrder(uint32_t word, const TextureEntry& entry)
+// Bytes stored for the raster, up to the next thing stored after it.
+uint64_t storedBytes(const TextureEntry& entry) { return entry.dataEnd - entry.dataStart; }
+
+// Whether fields `f` describe a raster whose levels and palette all lie
+// within the bytes stored for it.
+bool fitsWhole(const Ps2FlagWord& f, const TextureEntry& entry)
 {
-    uint64_t stored = entry.dataEnd - entry.dataStart;
+    return ps2Plausible(f) && rasterBytes(f) <= storedBytes(entry);
+}
+
+// Whether a 32-bit raster keeps at least its level 0 there; its later levels
+// may be missing.
+bool fitsCutShort(const Ps2FlagWord& f, const TextureEntry& entry)
+{
+    return fitsWhole(f, entry) ||
+           (ps2Plausible(f) && f.depth > 31 && colourLevelPixels(f, 0) * sizeof(RsPixel) <= storedBytes(entry));
+}
+
+// The flag word of a file read word by word: in the games' order, or
+// mirrored when only that order keeps the raster inside the bytes stored for
+// it; a game-order word of impossible fields that fits is mirrored too when
+// the mirrored fields are possible. A 32-bit raster whose later levels are
+// not stored keeps the levels that are.
+Ps2FlagWord chooseWordOrder(uint32_t word, const TextureEntry& entry)
+{
     Ps2FlagWord game = ps2GameOrder(word);
-    uint64_t needed = rasterBytes(game);
-    if (needed <= stored && ps2Plausible(game))
+    if (fitsWhole(game, entry))
         return game;
     Ps2FlagWord mirrored = ps2MirroredOrder(word);
-    if (ps2Plausible(mirrored) && rasterBytes(mirrored) <= stored)
+    if (fitsWhole(mirrored, entry))
         return mirrored;
-    if (needed <= stored)
+    uint64_t needed = rasterBytes(game);
+    if (needed <= storedBytes(entry))
         return game;
-    if (game.depth > 31 && colourLevelPixels(game, 0) * sizeof(RsPixel) <= stored)
+    if (game.depth > 31 && colourLevelPixels(game, 0) * sizeof(RsPixel) <= storedBytes(entry))
         return game;
     throwTextureFailure(entry, RsString("needs %llu bytes of raster data at offset %u, but only %u are stored there",
                                         128, static_cast<unsigned long long>(needed), entry.dataStart,
-                                        static_cast<unsigned>(stored)));
+                                        static_cast<unsigned>(storedBytes(entry))));
+}
+
+uint32_t readFlagWord(RsInStream& in, const TextureEntry& entry)
+{
+    in.moveTo(entry.rasterRecord + dataPointerField(entry.layout) + 4);
+    return in.readUInt32();
 }
 
 } // namespace
 
+// One tool wrote every flag word of a file, so the order belongs to the file.
+// Deciding it word by word goes wrong in mirrored files: the mirrored word of
+// a 256 x 128 8-bit raster reads in game order as a 2 x 16 32-bit one, which
+// fits anywhere. Only when neither order fits every raster (a file damaged,
+// or edited by several tools) is each word taken on its own.
+Ps2WordOrder choosePs2WordOrder(RsInStream& in, const std::vector<TextureEntry>& entries)
+{
+    std::vector<uint32_t> words;
+    words.reserve(entries.size());
+    for (const TextureEntry& entry : entries)
+        words.push_back(readFlagWord(in, entry));
+    auto every = [&](Ps2FlagWord (*order)(uint32_t), bool (*fits)(const Ps2FlagWord&, const TextureEntry&)) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (!fits(order(words[i]), entries[i]))
+                return false;
+        return true;
+    };
+    if (every(ps2GameOrder, fitsWhole))
+        return Ps2WordOrder::game;
+    if (every(ps2MirroredOrder, fitsWhole))
+        return Ps2WordOrder::mirrored;
+    if (every(ps2GameOrder, fitsCutShort))
+        return Ps2WordOrder::game;
+    return Ps2WordOrder::eachWord;
+}
+
 void readPs2Raster(StoriesTexture& texture, RsInStream& in, const TextureEntry& entry)
 {
-    in.moveTo(entry.rasterRecord + dataPointerField(entry.layout) + 4);
-    Ps2FlagWord f = chooseOrder(in.readUInt32(), entry);
+    const uint32_t word = readFlagWord(in, entry);
+    Ps2FlagWord f = entry.wordOrder == Ps2WordOrder::game       ? ps2GameOrder(word)
+                    : entry.wordOrder == Ps2WordOrder::mirrored ? ps2MirroredOrder(word)
+                                                                : chooseWordOrder(word, entry);
     texture.width = side(f.widthBits);
     texture.height = side(f.heightBits);
     texture.dxtVersion = 0;

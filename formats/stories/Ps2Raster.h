@@ -2,8 +2,16 @@
 // 32-bit levels, each swizzled or not as its bit of the swizzle mask says.
 #pragma once
 
+#include <vector>
+
 #include "formats/stories/TextureEntry.h"
 #include "texture/RasterTexture.h"
+
+// The order of the flag words of every PS2 raster `entries` locate: the
+// game's when each raster, every level and its palette, fits before the next
+// thing stored after it; else the mirrored order when each fits under that;
+// else the game's when each fits with a 32-bit chain cut short; else eachWord.
+Ps2WordOrder choosePs2WordOrder(RsInStream& in, const std::vector<TextureEntry>& entries);
 
 // Fills `texture` from the PS2 raster record and data `entry` locates.
 void readPs2Raster(StoriesTexture& texture, RsInStream& in, const TextureEntry& entry);

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "formats/stories/Ps2Raster.h"
 #include "formats/stories/RasterLocation.h"
 
 namespace {
@@ -81,6 +82,15 @@ void Tex::load(RsInStream& file)
     }
 
     locateRasters(file, entries, subType);
+    notices.clear();
+    if (!entries.empty() && entries.front().layout != RasterLayout::psp) {
+        const Ps2WordOrder order = choosePs2WordOrder(file, entries);
+        for (TextureEntry& entry : entries)
+            entry.wordOrder = order;
+        if (order == Ps2WordOrder::eachWord)
+            notices.push_back("the PS2 flag words fit neither the game's order nor the mirrored one for every "
+                              "texture, so each texture's order was guessed from its own size: check the pictures");
+    }
 
     release();
     allocate(static_cast<unsigned>(entries.size()), nullptr);

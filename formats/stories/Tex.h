@@ -2,6 +2,8 @@
 // RenderWare texture dictionary with 32-bit or palettised rasters.
 #pragma once
 
+#include <vector>
+
 #include "rw/TextureDictionary.h"
 
 class Tex : public RsTextureDictionary<StoriesTexture> {
@@ -10,4 +12,8 @@ public:
     void load(const RsString& path);
     // Reads a dictionary from a stream positioned at its start.
     void load(RsInStream& file);
+
+    // What the user should be told about the last file read: that its PS2
+    // flag words were read word by word.
+    std::vector<RsString> notices;
 };

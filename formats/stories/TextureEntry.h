@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/RsString.h"
+#include "formats/stories/Ps2FlagWord.h"
 #include "formats/stories/RasterLayout.h"
 
 struct TextureEntry {
@@ -14,6 +15,7 @@ struct TextureEntry {
     RasterLayout layout = RasterLayout::ps2Short; // the same for every texture of a file
     uint32_t dataStart = 0; // where the raster data begin
     uint32_t dataEnd = 0;   // where the next thing stored after them begins: the data end there at the latest
+    Ps2WordOrder wordOrder = Ps2WordOrder::game; // PS2: the order of the file's flag words
 };
 
 // Fails with `what` said of the texture: "the texture <name> of this Stories

@@ -31,7 +31,9 @@
 #include "core/RsString.h"
 #include "tests/app/TextureViewTestSupport.h"
 #include "tests/support/Files.h"
+#include "tests/support/Mh2ConsoleWriter.h"
 #include "tests/support/Mh2Writer.h"
+#include "tests/support/TxdBytes.h"
 
 using korvel_test::TempDir;
 using korvel_test::writeFile;
@@ -345,6 +347,13 @@ TEST_F(VantryFrameTest, ScanListsTheChosenFormatsFilesOfThatDirectoryOnly)
     std::filesystem::create_directories(dir.file("g.tex"));  // a directory named like a file
     for (const char* name : {"a.tex", "b.tex", "c.nft", "d.txd", ".hidden.tex", "sub/e.tex", "sub/f.nft", "g.tex/h.tex"})
         korvel_test::writeFile(dir.file(name), {1, 2, 3});
+    // Manhunt 2 console dictionaries named .TXD in any case, plain or in an
+    // envelope, are taken by their first bytes; a real TXD file is not, nor a
+    // hidden dictionary.
+    writeFile(dir.file("GLOBAL.TXD"), korvel_test::ps2SamplePlain());
+    writeFile(dir.file("wii.txd"), korvel_test::wiiSample());
+    writeFile(dir.file(".HIDDEN.TXD"), korvel_test::ps2SamplePlain());
+    writeFile(dir.file("real.TXD"), korvel_test::txdBytes({}));
 
     struct Case {
         int format;
@@ -352,7 +361,7 @@ TEST_F(VantryFrameTest, ScanListsTheChosenFormatsFilesOfThatDirectoryOnly)
         const char* message;
     };
     const Case cases[] = {
-        {1, {"a.tex", "b.tex"}, "found 2 *.tex files"},
+        {1, {"GLOBAL.TXD", "a.tex", "b.tex", "wii.txd"}, "found 4 *.tex files"},
         {0, {"c.nft"}, "found 1 *.nft files"},
         {2, {}, "found 0 *.chk files"},
     };
@@ -555,6 +564,32 @@ TEST_F(VantryFrameTest, RealConverterFailureIsLogged)
     EXPECT_GT(text.size(), head.size() + 1) << "the failure carries a message";
     EXPECT_EQ(text.back(), '\n');
     EXPECT_FALSE(korvel_test::fileExists(dir.file("bad.txd")));
+}
+
+// A console dictionary listed by the scan opens in a texture view and
+// converts beside itself without replacing itself.
+TEST_F(VantryFrameTest, ConsoleDictionaryOpensAndConvertsToItsPcTxd)
+{
+    TempDir dir;
+    const korvel_test::Bytes dictionary = korvel_test::ps2SamplePlain();
+    writeFile(dir.file("GLOBAL.TXD"), dictionary);
+    chooseFormat(1);
+    frame->scanDirectory(dir.path());
+    ASSERT_EQ(itemsOf(fileList), std::vector<std::string>{dir.file("GLOBAL.TXD")});
+
+    wxCommandEvent doubleClick(wxEVT_LISTBOX_DCLICK, fileList->GetId());
+    doubleClick.SetEventObject(fileList);
+    doubleClick.SetInt(0);
+    fileList->GetEventHandler()->ProcessEvent(doubleClick);
+    std::vector<TextureView*> views = openViews();
+    ASSERT_EQ(views.size(), 1u);
+    korvel_test::waitForView(views[0]);
+    EXPECT_EQ(views[0]->grid()->cellCount(), korvel_test::ps2SampleTextures().size());
+
+    click(convertButton);
+    EXPECT_EQ(log->GetValue().ToStdString(), "converting file: " + dir.file("GLOBAL.TXD") + " [done]\n");
+    EXPECT_EQ(korvel_test::listDirectory(dir.path()), (std::vector<std::string>{"GLOBAL.TXD", "GLOBAL.pc.txd"}));
+    EXPECT_EQ(korvel_test::readFile(dir.file("GLOBAL.TXD")), dictionary);
 }
 
 // A double-click on a listed file, and Enter on the selected one, open a

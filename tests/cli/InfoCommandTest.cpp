@@ -1,8 +1,12 @@
-// info: the listing of TXD files as text and as JSON, and the reader's
-// message for a malformed file.
+// info: the listing of TXD files and game files as text and as JSON, and the
+// reader's message for a malformed file.
 #include <gtest/gtest.h>
 
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/Mh2ConsoleWriter.h"
+#include "tests/support/Mh2Writer.h"
+#include "tests/support/NifWriter.h"
+#include "tests/support/StoriesWriter.h"
 
 using namespace korvel_test;
 
@@ -71,17 +75,78 @@ TEST(CliInfo, MalformedFileFailsWithTheReadersMessage)
     writeFile(dir.file("good.txd"), good);
     Bytes truncated(good.begin(), good.begin() + 100); // the first texture native is cut off
     writeFile(dir.file("cut.txd"), truncated);
-    writeFile(dir.file("not.txd"), {'T', 'C', 'D', 'T', 0, 0, 0, 0, 0, 0, 0, 0});
+    writeFile(dir.file("not.txd"), {'D', 'D', 'S', ' ', 0, 0, 0, 0, 0, 0, 0, 0});
 
     CliRun text = runCli({"info", "cut.txd", "not.txd", "good.txd"}, dir.path());
     EXPECT_EQ(text.status, 1);
     std::vector<std::string> errors = linesOf(text.err);
     ASSERT_EQ(errors.size(), 2u) << text.err;
     EXPECT_EQ(errors[0].rfind("korvel-convert: cut.txd: ", 0), 0u) << errors[0];
-    EXPECT_EQ(errors[1], "korvel-convert: not.txd: not a valide TXD format");
+    const std::string notRead =
+        "not.txd is not a TXD, Manhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them";
+    EXPECT_EQ(errors[1], "korvel-convert: not.txd: " + notRead);
     EXPECT_EQ(text.out.rfind("good.txd: 5 textures\n", 0), 0u) << text.out;
 
     CliRun json = runCli({"info", "--json", "not.txd"}, dir.path());
     EXPECT_EQ(json.status, 1);
-    EXPECT_EQ(json.out, "[\n  {\"file\": \"not.txd\", \"error\": \"not a valide TXD format\"}\n]\n");
+    EXPECT_EQ(json.out, "[\n  {\"file\": \"not.txd\", \"error\": \"" + notRead + "\"}\n]\n");
+}
+
+// A game file is listed as the TXD it converts to, with the format it was
+// read as (and a Manhunt 2 dictionary's platform) after its name; what the
+// reader wants the user told goes to standard error, as convert prints it.
+TEST(CliInfo, GameFilesListedAsTheirConvertedTxd)
+{
+    NifWriter nif;
+    nif.addTexture("textures\\wall_d.dds", nifDxtImage(nifDxt1, 8, 8, 2, 1));
+    nif.addTexture("textures\\wall_n.dds", nifTrueColourImage(nifRgba, 4, 4, 1, 2));
+    // Stories flag words of both orders in one file: read word by word.
+    ChkFile mixed;
+    mixed.textures = {palettisedTexture("shop", 4, 3, 8, 2, 0, 1), palettisedTexture("sign", 6, 5, 8, 3, 7, 2)};
+    mixed.textures[1].mirroredWord = true;
+    const std::string storiesNotice = "the PS2 flag words fit neither the game's order nor the mirrored one for every "
+                                      "texture, so each texture's order was guessed from its own size: check the "
+                                      "pictures";
+    struct Case {
+        const char* file;
+        Bytes bytes;
+        const char* readAs;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"wall.nft", nif.bytes(), "Bully nft", ""},
+        {"door.tex", writeTcdt({makeMh2Texture("door", 16, 16, Mh2Format::dxt1, 3, 1),
+                                makeMh2Texture("sign", 8, 4, Mh2Format::bgra32, 1, 2)}),
+         "Manhunt 2 tex, PC", ""},
+        {"GLOBAL.TXD", ps2Sample(), "Manhunt 2 tex, PS2", ""},
+        {"mixed.chk", writeChk(mixed), "Stories chk", storiesNotice},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(dir.file(c.file), c.bytes);
+        CliRun convert = runCli({"-q", "-o", "out", c.file}, dir.path());
+        ASSERT_EQ(convert.status, 0) << convert.out;
+        const std::string noticeLine = c.notice.empty() ? "" : "korvel-convert: " + std::string(c.file) + ": " + c.notice + "\n";
+        EXPECT_EQ(convert.err, noticeLine);
+        const std::string base = std::string(c.file).substr(0, std::string(c.file).rfind('.'));
+        CliRun txd = runCli({"info", "out/" + base + ".txd"}, dir.path());
+        ASSERT_EQ(txd.status, 0) << txd.err;
+
+        CliRun info = runCli({"info", c.file}, dir.path());
+        EXPECT_EQ(info.status, 0) << info.err;
+        const std::string expected =
+            std::string(c.file) + " (" + c.readAs + ")" + txd.out.substr(txd.out.find(':'));
+        EXPECT_EQ(info.out, expected);
+        EXPECT_EQ(info.err, noticeLine);
+    }
+
+    CliRun json = runCli({"info", "--json", "GLOBAL.TXD", "wall.nft"}, dir.path());
+    EXPECT_EQ(json.status, 0) << json.err;
+    std::vector<std::string> lines = linesOf(json.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "  {\"file\": \"GLOBAL.TXD\", \"format\": \"Manhunt 2 tex\", \"platform\": \"PS2\", \"textures\": [");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  {\"file\": \"wall.nft\", \"format\": \"Bully nft\", \"textures\": ["),
+              lines.end())
+        << json.out;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/BufferStream.h"
+#include "formats/Formats.h"
 #include "formats/stories/Tex.h"
 #include "tests/support/StoriesWriter.h"
 
@@ -433,6 +434,9 @@ TEST(StoriesTex, MirroredFlagWordsAreToldApartBySize)
         ASSERT_EQ(tex.count, f.textures.size());
         for (unsigned i = 0; i < tex.count; ++i)
             expectConverted(tex.data[i], f.textures[i]);
+        // With the last word in the other order, no order fits every raster:
+        // the words are read one by one, and the user is told.
+        EXPECT_EQ(tex.notices.size(), mirrored ? 1u : 0u);
     }
     EXPECT_EQ(chkRasterInfo([] {
                   ChkTexture t = palettisedTexture("trap", 6, 5, 8, 3, 7, 1);
@@ -451,6 +455,48 @@ TEST(StoriesTex, MirroredFlagWordsAreToldApartBySize)
     EXPECT_EQ(failureOf(bytes), "the texture long of this Stories tex file needs 2304 bytes of raster data at offset " +
                                     std::to_string(layout.rasterData[0]) + ", but only " +
                                     std::to_string(layout.rasterData[1] - layout.rasterData[0]) + " are stored there");
+}
+
+TEST(StoriesTex, OneFlagWordOrderPerFile)
+{
+    // Mirrored words of a 256 x 128 and an 8 x 8 8-bit raster read in game
+    // order as 2 x 16 and 1 x 16 32-bit rasters, which fit in the bytes of
+    // either; the 64 x 32 raster beside them fits only in its mirrored order,
+    // and that decides the file.
+    const std::vector<ChkTexture> textures = {
+        palettisedTexture("large", 8, 7, 8, 1, 1, 1),
+        palettisedTexture("small", 3, 3, 8, 1, 0, 2),
+        palettisedTexture("decides", 6, 5, 8, 3, 7, 3),
+    };
+    for (ChkRecord record : {ChkRecord::ps2Short, ChkRecord::ps2Long})
+        for (bool mirrored : {false, true}) {
+            SCOPED_TRACE(std::string(record == ChkRecord::ps2Short ? "8-byte records, " : "16-byte records, ") +
+                         (mirrored ? "mirrored" : "game order"));
+            ChkFile file;
+            file.record = record;
+            file.textures = textures;
+            for (ChkTexture& t : file.textures)
+                t.mirroredWord = mirrored;
+            const Bytes bytes = writeChk(file);
+            BufferStream in(static_cast<unsigned>(bytes.size()), bytes.data());
+            TextureSet set = readTextures(in, "file", InputFormat::stories);
+            ASSERT_EQ(set.count(), textures.size());
+            for (unsigned i = 0; i < set.count(); ++i)
+                expectConverted(static_cast<StoriesTexture&>(set[i]), file.textures[i]);
+            EXPECT_TRUE(set.notices.empty());
+        }
+
+    // No order fits every raster: read word by word, as the user is told.
+    ChkFile mixed;
+    mixed.textures = textures;
+    mixed.textures[2].mirroredWord = true;
+    const Bytes bytes = writeChk(mixed);
+    BufferStream in(static_cast<unsigned>(bytes.size()), bytes.data());
+    TextureSet set = readTextures(in, "file", InputFormat::stories);
+    EXPECT_EQ(set[2].width, 64);
+    EXPECT_EQ(set.notices, std::vector<RsString>{"the PS2 flag words fit neither the game's order nor the mirrored one "
+                                                 "for every texture, so each texture's order was guessed from its own "
+                                                 "size: check the pictures"});
 }
 
 TEST(StoriesTex, PspRastersUntiledWithEveryLevel)

@@ -1,0 +1,296 @@
+// Import into Stories dictionaries: files made by the test writer in every
+// record layout, their own conversions written back byte for byte, edited
+// textures of every depth read back by the reader, new sizes with their
+// chains, and the sizes a Stories raster can't have.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/BufferStream.h"
+#include "formats/Import.h"
+#include "formats/stories/Tex.h"
+#include "rw/TextureDictionary.h"
+#include "tests/support/Failure.h"
+#include "tests/support/StoriesWriter.h"
+#include "tests/support/TxdBytes.h"
+
+using namespace korvel_test;
+
+namespace {
+
+void load(Tex& tex, const Bytes& file)
+{
+    BufferStream in(static_cast<unsigned>(file.size()), file.data());
+    tex.load(in);
+}
+
+class ByteSink : public RsOutStream {
+public:
+    void write(const void* data, unsigned count) override { putBytes(bytes, data, count); }
+    Bytes bytes;
+};
+
+TxdInput txdInput(const Bytes& txd)
+{
+    BufferStream in(static_cast<unsigned>(txd.size()), txd.data());
+    TxdInput input{"edited.txd", std::make_unique<RwTextureDictionarySection>()};
+    readTxd(in, *input.dictionary);
+    return input;
+}
+
+// The game file's own conversion, as a TXD.
+TxdInput conversionOf(const Bytes& game)
+{
+    Tex tex;
+    load(tex, game);
+    ByteSink out;
+    tex.writeTxd(out);
+    return txdInput(out.bytes);
+}
+
+Bytes imported(const Bytes& game, const TxdInput& txd, std::vector<WrittenTexture>* written = nullptr)
+{
+    std::vector<TxdInput> inputs;
+    inputs.push_back({txd.name, std::make_unique<RwTextureDictionarySection>(*txd.dictionary)});
+    GameFileImport import("game.chk", game.data(), static_cast<unsigned>(game.size()), inputs);
+    if (written)
+        *written = import.textures();
+    ByteSink out;
+    import.write(out);
+    return out.bytes;
+}
+
+// A picture of `colours` distinct colours (at most 16 and alpha 0 or 255,
+// which both alpha scales hold exactly), or of many when `colours` is 0: a
+// gradient with translucency.
+Bytes picture(unsigned width, unsigned height, unsigned colours, unsigned seed)
+{
+    Bytes bgra(size_t(width) * height * 4);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            uint8_t* p = &bgra[(size_t(y) * width + x) * 4];
+            if (colours != 0) {
+                const unsigned c = (x / 2 + y * 3 + seed) % colours;
+                p[0] = uint8_t(c * 17), p[1] = uint8_t(200 - c * 9), p[2] = uint8_t(seed * 40 + c), p[3] = c % 3 ? 255 : 0;
+            } else {
+                p[0] = uint8_t(x * 255 / width), p[1] = uint8_t(y * 255 / height), p[2] = uint8_t((x + y + seed) * 3),
+                p[3] = uint8_t(128 + (x * 127) / width);
+            }
+        }
+    return bgra;
+}
+
+// A 32-bit TXD texture whose levels are `picture` at each size.
+TxdTexture txdTexture(const std::string& name, unsigned width, unsigned height, unsigned levels, unsigned colours,
+                      unsigned seed)
+{
+    TxdTexture t{name, uint16_t(width), uint16_t(height), 0, true, {}};
+    for (unsigned i = 0; i < levels; ++i)
+        t.levels.push_back(picture(std::max(width >> i, 1u), std::max(height >> i, 1u), colours, seed));
+    return t;
+}
+
+const StoriesTexture* find(const Tex& tex, const std::string& name)
+{
+    for (const StoriesTexture& t : tex)
+        if (name == t.name.c_str())
+            return &t;
+    return nullptr;
+}
+
+Bytes levelBytes(const StoriesTexture& t, unsigned level)
+{
+    size_t at = 0;
+    for (unsigned i = 0; i < level; ++i)
+        at += t.mipSizes.data[i];
+    return Bytes(t.raster.bytes() + at, t.raster.bytes() + at + t.mipSizes.data[level]);
+}
+
+double psnr(const Bytes& a, const Bytes& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * a.size() / sum);
+}
+
+// Files of every layout: palettised and 32-bit textures, a repeated name.
+ChkFile fileOf(ChkRecord record, bool table)
+{
+    ChkFile file;
+    file.record = record;
+    file.relocationTable = table;
+    file.textures.push_back(palettisedTexture("sign", 5, 4, 8, 3, record == ChkRecord::psp ? 0 : 0x3, 2, record));
+    file.textures.push_back(palettisedTexture("grass", 5, 5, 4, 2, record == ChkRecord::psp ? 0 : 0x1, 3, record));
+    file.textures.push_back(trueColourTexture("brick", 4, 4, record != ChkRecord::psp, 1, false, 2, record));
+    file.textures.push_back(palettisedTexture("sign", 4, 4, 4, 1, 0, 7, record));
+    return file;
+}
+
+struct Layout {
+    const char* name;
+    ChkFile file;
+};
+
+std::vector<Layout> layouts()
+{
+    ChkFile backwards = fileOf(ChkRecord::ps2Short, true);
+    backwards.recordsBackwards = true;
+    ChkFile flagged = chkSample();
+    ChkFile untiled = fileOf(ChkRecord::psp, true);
+    for (ChkTexture& t : untiled.textures)
+        t.tiled = false;
+    return {
+        {"ps2 8-byte records", fileOf(ChkRecord::ps2Short, false)},
+        {"ps2 8-byte records, table, backwards", backwards},
+        {"ps2 16-byte records, table", fileOf(ChkRecord::ps2Long, true)},
+        {"ps2 flagged sample", flagged},
+        {"psp tiled, table", fileOf(ChkRecord::psp, true)},
+        {"psp plain rows", untiled},
+        {"psp sample", chkPspSample()},
+    };
+}
+
+} // namespace
+
+TEST(StoriesImport, TheUnchangedConversionComesBackByteForByte)
+{
+    for (const Layout& layout : layouts()) {
+        SCOPED_TRACE(layout.name);
+        const Bytes game = writeChk(layout.file);
+        std::vector<WrittenTexture> written;
+        EXPECT_EQ(imported(game, conversionOf(game), &written), game);
+        ASSERT_EQ(written.size(), layout.file.textures.size());
+        for (const WrittenTexture& w : written)
+            EXPECT_FALSE(w.changed) << w.name.c_str();
+    }
+}
+
+TEST(StoriesImport, MirroredFlagWordsAreWrittenInTheGamesOrder)
+{
+    ChkFile file = fileOf(ChkRecord::ps2Long, true);
+    ChkFile gameOrder = file;
+    for (ChkTexture& t : file.textures)
+        t.mirroredWord = true;
+    const Bytes game = writeChk(file);
+    EXPECT_EQ(imported(game, conversionOf(game)), writeChk(gameOrder));
+}
+
+// Every texture replaced by a picture of its own size and level count:
+// pictures of few colours read back exactly at every depth and in every
+// layout, and the relocation table, the pointers and the other textures
+// follow the rasters that moved.
+TEST(StoriesImport, EditedTexturesReadBackInEveryLayout)
+{
+    for (const Layout& layout : layouts()) {
+        SCOPED_TRACE(layout.name);
+        const Bytes game = writeChk(layout.file);
+        Tex original;
+        load(original, game);
+        // Replace the first texture of each name; the rest stay.
+        std::vector<TxdTexture> edits;
+        std::vector<std::string> seen;
+        for (const StoriesTexture& t : original) {
+            if (std::find(seen.begin(), seen.end(), t.name.c_str()) != seen.end())
+                continue;
+            seen.push_back(t.name.c_str());
+            edits.push_back(txdTexture(t.name.c_str(), t.width, t.height, t.mipSizes.count, 12, unsigned(seen.size())));
+        }
+        const Bytes out = imported(game, txdInput(txdBytes(edits)));
+        Tex back;
+        load(back, out);
+        ASSERT_EQ(back.count, original.count);
+        std::vector<std::string> checked;
+        for (unsigned i = 0; i < back.count; ++i) {
+            const StoriesTexture& t = back.data[i];
+            const StoriesTexture& before = original.data[i];
+            SCOPED_TRACE(t.name.c_str());
+            ASSERT_EQ(t.width, before.width);
+            ASSERT_EQ(t.height, before.height);
+            ASSERT_EQ(t.mipSizes.count, before.mipSizes.count);
+            const bool edited = std::find(checked.begin(), checked.end(), t.name.c_str()) == checked.end();
+            checked.push_back(t.name.c_str());
+            for (unsigned level = 0; level < t.mipSizes.count; ++level) {
+                if (!edited) {
+                    EXPECT_EQ(levelBytes(t, level), levelBytes(before, level)) << "level " << level;
+                    continue;
+                }
+                const TxdTexture* edit = nullptr;
+                for (const TxdTexture& e : edits)
+                    if (e.name == t.name.c_str())
+                        edit = &e;
+                ASSERT_TRUE(edit);
+                EXPECT_EQ(levelBytes(t, level), edit->levels[level]) << "level " << level;
+            }
+        }
+    }
+}
+
+// Colours that the palette can't hold are quantised, and the file's other
+// textures keep their pixels.
+TEST(StoriesImport, PicturesWithMoreColoursAreQuantised)
+{
+    for (ChkRecord record : {ChkRecord::ps2Long, ChkRecord::psp}) {
+        SCOPED_TRACE(record == ChkRecord::psp ? "psp" : "ps2");
+        const Bytes game = writeChk(fileOf(record, true));
+        const TxdTexture sign = txdTexture("sign", 32, 16, 3, 0, 1), grass = txdTexture("grass", 32, 32, 2, 0, 2);
+        Tex back;
+        load(back, imported(game, txdInput(txdBytes({sign, grass}))));
+        EXPECT_GT(psnr(levelBytes(*find(back, "sign"), 0), sign.levels[0]), 30.0);  // 256 colours
+        EXPECT_GT(psnr(levelBytes(*find(back, "grass"), 0), grass.levels[0]), 22.0); // 16 colours
+    }
+}
+
+// A new size gets the full chain the layout holds; the textures stored after
+// it move and still read back.
+TEST(StoriesImport, ANewSizeGetsItsChain)
+{
+    struct Case {
+        ChkRecord record;
+        unsigned width, height, levels; // what reads back
+    } cases[] = {
+        // The chain ends where the shorter side would reach 0.
+        {ChkRecord::ps2Short, 64, 128, 7},
+        {ChkRecord::ps2Long, 8, 8, 4},
+        {ChkRecord::psp, 64, 128, 7},
+        // Tiled PSP levels under 8 rows fit only one tile wide: 128 x 4
+        // 8-bit is 8 tiles wide, so the chain of 256 x 8 stops after level 0.
+        {ChkRecord::psp, 256, 8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const ChkFile file = fileOf(c.record, true);
+        const Bytes game = writeChk(file);
+        Tex original;
+        load(original, game);
+        const TxdTexture sign = txdTexture("sign", c.width, c.height, 1, 16, 4);
+        Tex back;
+        load(back, imported(game, txdInput(txdBytes({sign}))));
+        const StoriesTexture& t = *find(back, "sign");
+        EXPECT_EQ(t.width, c.width);
+        EXPECT_EQ(t.height, c.height);
+        EXPECT_EQ(t.mipSizes.count, c.levels);
+        EXPECT_EQ(levelBytes(t, 0), sign.levels[0]);
+        for (unsigned i = 1; i < back.count; ++i) {
+            SCOPED_TRACE(back.data[i].name.c_str());
+            ASSERT_EQ(back.data[i].raster.count, original.data[i].raster.count);
+            EXPECT_EQ(std::memcmp(back.data[i].raster.bytes(), original.data[i].raster.bytes(),
+                                  original.data[i].raster.count),
+                      0);
+        }
+    }
+}
+
+TEST(StoriesImport, SizesAStoriesRasterCantHaveFail)
+{
+    const Bytes ps2 = writeChk(fileOf(ChkRecord::ps2Short, false));
+    const Bytes psp = writeChk(fileOf(ChkRecord::psp, true));
+    EXPECT_EQ(failureOf([&] { imported(ps2, txdInput(txdBytes({txdTexture("brick", 48, 32, 1, 4, 1)}))); }),
+              "the texture brick is 48 x 32 pixels: Stories rasters have sides that are powers of two");
+    EXPECT_EQ(failureOf([&] { imported(psp, txdInput(txdBytes({txdTexture("brick", 2048, 4, 1, 4, 1)}))); }),
+              "the texture brick is 2048 x 4 pixels: Stories PSP rasters have sides of at most 1024");
+    // A tiled 4-bit level of 4 rows is 32 tiles wide: no level fits.
+    EXPECT_EQ(failureOf([&] { imported(psp, txdInput(txdBytes({txdTexture("grass", 1024, 4, 1, 4, 1)}))); }),
+              "the texture grass is 1024 x 4 pixels, which a Stories PSP raster of 4 bits can't tile");
+}

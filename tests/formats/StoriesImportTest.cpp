@@ -294,3 +294,22 @@ TEST(StoriesImport, SizesAStoriesRasterCantHaveFail)
     EXPECT_EQ(failureOf([&] { imported(psp, txdInput(txdBytes({txdTexture("grass", 1024, 4, 1, 4, 1)}))); }),
               "the texture grass is 1024 x 4 pixels, which a Stories PSP raster of 4 bits can't tile");
 }
+
+// A standalone PS2 file padded to whole 2048-byte sectors past its logical
+// end (header offset 8) stays padded when a raster grows.
+TEST(StoriesImport, SectorPaddingIsKept)
+{
+    Bytes game = writeChk(fileOf(ChkRecord::ps2Long, true));
+    ASSERT_EQ(loadLE32(&game[8]), game.size());
+    game.resize((game.size() / 2048 + 1) * 2048, 0);
+    EXPECT_EQ(imported(game, conversionOf(game)), game);
+
+    const TxdTexture brick = txdTexture("brick", 64, 64, 1, 12, 3);
+    const Bytes out = imported(game, txdInput(txdBytes({brick})));
+    EXPECT_EQ(out.size() % 2048, 0u);
+    EXPECT_GT(out.size(), game.size());
+    EXPECT_LT(loadLE32(&out[8]), out.size());
+    Tex back;
+    load(back, out);
+    EXPECT_EQ(levelBytes(*find(back, "brick"), 0), brick.levels[0]);
+}

@@ -313,3 +313,57 @@ TEST(StoriesImport, SectorPaddingIsKept)
     load(back, out);
     EXPECT_EQ(levelBytes(*find(back, "brick"), 0), brick.levels[0]);
 }
+
+// Retail Vice City Stories files put the raster data first, then the texture
+// and raster records, then the relocation table: a grown raster moves all of
+// them, and every pointer, the table and the header follow. Built by hand,
+// as the test writer puts records first.
+TEST(StoriesImport, RecordsAfterTheDataMoveWithIt)
+{
+    Bytes game(300, 0);
+    auto put32 = [&game](size_t at, uint32_t v) { storeLE32(&game[at], v); };
+    game[0] = 'x', game[1] = 'e', game[2] = 't';
+    put32(8, 300);  // end of the file
+    put32(12, 272); // end of the data
+    put32(16, 272); // relocation table
+    put32(20, 7);
+    game[32] = 6, game[33] = 0x86;
+    put32(40, 184), put32(44, 184); // the ring: one record, linked at its offset 8
+    // 80: a 16 x 4 4-bit raster, one level, then its 16 colours.
+    for (unsigned i = 0; i < 32; ++i)
+        game[80 + i] = static_cast<uint8_t>(i * 7);
+    for (unsigned i = 0; i < 16; ++i)
+        game[112 + 4 * i] = uint8_t(i * 16), game[112 + 4 * i + 3] = 128;
+    // 176: the texture record.
+    put32(176, 256), put32(180, 32), put32(184, 40), put32(188, 40);
+    std::memcpy(&game[192], "door", 4);
+    // 256: the 16-byte raster record: row bytes and format, data, flag word.
+    put32(256 + 4, 8 | 0x45 << 16);
+    put32(256 + 8, 80);
+    put32(256 + 12, 4 | 2 << 6 | 4 << 12 | 1 << 20);
+    const uint32_t table[] = {40, 44, 176, 180, 184, 188, 264};
+    for (unsigned i = 0; i < 7; ++i)
+        put32(272 + 4 * i, table[i]);
+    Tex original;
+    load(original, game);
+    ASSERT_EQ(original.count, 1u);
+    EXPECT_EQ(imported(game, conversionOf(game)), game);
+
+    const TxdTexture door = txdTexture("door", 32, 32, 6, 12, 5);
+    const Bytes out = imported(game, txdInput(txdBytes({door})));
+    // 32 x 32 at 4 bits in 5 levels (1 x 1 would be half a byte) and the
+    // palette: 746 bytes where 96 were, padded to keep 16-byte boundaries.
+    const uint32_t shift = 746 - 96 + 6;
+    EXPECT_EQ(loadLE32(&out[8]), 300 + shift);
+    EXPECT_EQ(loadLE32(&out[16]), 272 + shift);
+    EXPECT_EQ(loadLE32(&out[40]), 184 + shift);
+    EXPECT_EQ(loadLE32(&out[176 + shift]), 256 + shift);
+    EXPECT_EQ(loadLE32(&out[256 + shift + 8]), 80u);
+    EXPECT_EQ(loadLE32(&out[272 + shift + 16]), 176 + shift + 8);
+    Tex back;
+    load(back, out);
+    ASSERT_EQ(back.count, 1u);
+    EXPECT_EQ(back.data[0].width, 32);
+    EXPECT_EQ(back.data[0].mipSizes.count, 5u);
+    EXPECT_EQ(levelBytes(back.data[0], 0), door.levels[0]);
+}

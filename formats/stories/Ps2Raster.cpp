@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "formats/stories/Ps2FlagWord.h"
 #include "texture/ConsoleLayout.h"
 
 namespace {
@@ -118,12 +117,17 @@ Ps2WordOrder choosePs2WordOrder(RsInStream& in, const std::vector<TextureEntry>&
     return Ps2WordOrder::eachWord;
 }
 
-void readPs2Raster(StoriesTexture& texture, RsInStream& in, const TextureEntry& entry)
+Ps2FlagWord ps2RasterFields(RsInStream& in, const TextureEntry& entry)
 {
     const uint32_t word = readFlagWord(in, entry);
-    Ps2FlagWord f = entry.wordOrder == Ps2WordOrder::game       ? ps2GameOrder(word)
-                    : entry.wordOrder == Ps2WordOrder::mirrored ? ps2MirroredOrder(word)
-                                                                : chooseWordOrder(word, entry);
+    return entry.wordOrder == Ps2WordOrder::game       ? ps2GameOrder(word)
+           : entry.wordOrder == Ps2WordOrder::mirrored ? ps2MirroredOrder(word)
+                                                       : chooseWordOrder(word, entry);
+}
+
+void readPs2Raster(StoriesTexture& texture, RsInStream& in, const TextureEntry& entry)
+{
+    Ps2FlagWord f = ps2RasterFields(in, entry);
     texture.width = side(f.widthBits);
     texture.height = side(f.heightBits);
     texture.dxtVersion = 0;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "formats/stories/Ps2FlagWord.h"
 #include "formats/stories/TextureEntry.h"
 #include "texture/RasterTexture.h"
 
@@ -12,6 +13,10 @@
 // thing stored after it; else the mirrored order when each fits under that;
 // else the game's when each fits with a 32-bit chain cut short; else eachWord.
 Ps2WordOrder choosePs2WordOrder(RsInStream& in, const std::vector<TextureEntry>& entries);
+
+// The fields of the flag word of the PS2 raster record `entry` locates, in
+// the order the file's words were found to be in (entry.wordOrder).
+Ps2FlagWord ps2RasterFields(RsInStream& in, const TextureEntry& entry);
 
 // Fills `texture` from the PS2 raster record and data `entry` locates.
 void readPs2Raster(StoriesTexture& texture, RsInStream& in, const TextureEntry& entry);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "formats/stories/TextureEntry.h"
 #include "rw/TextureDictionary.h"
 
 class Tex : public RsTextureDictionary<StoriesTexture> {
@@ -16,4 +17,7 @@ public:
     // What the user should be told about the last file read: that its PS2
     // flag words were read word by word.
     std::vector<RsString> notices;
+    // Where each texture's records and raster lie, in the order of the
+    // textures: what a writer needs to put them back.
+    std::vector<TextureEntry> entries;
 };

@@ -29,7 +29,7 @@ struct PreviewOptions {
     std::vector<std::string> files;
 };
 
-struct ImportOptions {
+struct ImportCommandOptions {
     std::string gameFile;
     std::vector<std::string> txdFiles;
     std::string output; // empty with inPlace
@@ -47,5 +47,5 @@ struct PackOptions {
 int runConvert(const ConvertOptions& options);
 int runInfo(const InfoOptions& options);
 int runPreview(const PreviewOptions& options);
-int runImport(const ImportOptions& options);
+int runImport(const ImportCommandOptions& options);
 int runPack(const PackOptions& options);

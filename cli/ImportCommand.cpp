@@ -40,7 +40,7 @@ int reportInterrupted()
 
 } // namespace
 
-int runImport(const ImportOptions& options)
+int runImport(const ImportCommandOptions& options)
 {
     catchInterrupts();
     try {

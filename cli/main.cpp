@@ -101,7 +101,7 @@ int main(int argc, char** argv)
         ->required()
         ->type_name("");
 
-    ImportOptions import;
+    ImportCommandOptions import;
     CLI::App* importCommand = app.add_subcommand(
         "import", "Write the textures of TXD files into a Manhunt 2 PC .tex or Bully .nft file");
     importCommand->add_option("GAMEFILE", import.gameFile, "The .tex or .nft file whose textures are replaced")

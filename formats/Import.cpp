@@ -267,3 +267,21 @@ void TexturePack::write(const RsString& path, bool compress) const
 }
 
 void TexturePack::write(RsOutStream& out, bool compress) const { writeMh2File(out, dictionary, compress); }
+
+std::unique_ptr<RwTextureNativeSection> loadReplacement(const RsString&, const RasterTexture&, const ImportOptions&)
+{
+    throw RsString("not yet");
+}
+
+GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>&, const ImportOptions&)
+    : gamePath(path)
+{
+    throw RsString("not yet");
+}
+
+GameFileImport::GameFileImport(const RsString& path, const std::vector<const RwTextureNativeSection*>&,
+                               const ImportOptions&)
+    : gamePath(path)
+{
+    throw RsString("not yet");
+}

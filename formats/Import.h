@@ -1,17 +1,37 @@
-// The way back from TXD files to the games: edited TXD textures written into
-// an existing Manhunt 2 PC ".tex" or Bully ".nft" file (import), or packed
-// into a new Manhunt 2 PC dictionary (pack). Everything is read, checked and
+// The way back from TXD files and pictures to the games: edited TXD textures,
+// PNG and DDS pictures written into an existing Manhunt 2 PC ".tex", Bully
+// ".nft" or TXD file (import), or TXD textures packed into a new Manhunt 2 PC
+// dictionary (pack). Everything is read, checked and
 // laid out in memory first; only then is a file written, through a temporary
 // file renamed over the target, so a failure never touches the game file.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/BufferStream.h"
 #include "core/RsString.h"
+#include "texture/PixelFormat.h"
 
+class RasterTexture;
 class RwTextureDictionarySection;
+class RwTextureNativeSection;
+
+struct ImportOptions {
+    // --format: the format pictures are encoded into; the replaced
+    // texture's own format when empty. DDS files keep theirs.
+    std::optional<PixelFormat> format;
+};
+
+// The replacement the file at `path` (a .png, .dds or .txd) gives for the
+// game texture `original`, in the form import writes (name = original's
+// name; format and level chain chosen as import would). A TXD gives its
+// texture of that name, else its only texture. A picture equal to the
+// decode of what `original` stores gives `original`'s own levels. Throws
+// RsString naming the file.
+std::unique_ptr<RwTextureNativeSection> loadReplacement(const RsString& path, const RasterTexture& original,
+                                                        const ImportOptions& options = {});
 
 // A texture an import replaced or a pack took, in the order they come.
 struct WrittenTexture {
@@ -38,6 +58,16 @@ public:
     // lays out the new game file. Throws RsString, naming the file at fault,
     // a TXD texture without a namesake or a texture the game can't hold.
     GameFileImport(const RsString& gamePath, const std::vector<RsString>& txdPaths);
+    // Any mix of .txd, .png and .dds files, matched to textures by name
+    // (pictures by the texture name they record, else by their export file
+    // name). The target may be a game file or a TXD file.
+    GameFileImport(const RsString& targetPath, const std::vector<RsString>& replacementPaths,
+                   const ImportOptions& options);
+    // Replacements by texture index, as the window holds them: one entry per
+    // texture of the target as readTextures (Bully: every texture) or the TXD
+    // reader lists them; nullptr keeps a texture.
+    GameFileImport(const RsString& targetPath, const std::vector<const RwTextureNativeSection*>& byIndex,
+                   const ImportOptions& options);
     // The same for a game file in memory, called `gameName` in messages.
     GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size, const std::vector<TxdInput>& txd);
     ~GameFileImport();

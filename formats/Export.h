@@ -1,0 +1,38 @@
+// Textures out as pictures an image editor or a texture tool opens: PNG
+// (8-bit RGBA, level 0 and optionally each further level beside it) or DDS
+// (every level in the texture's own format, DXT blocks copied unchanged).
+// Every file records the texture it came from, so import maps it back.
+#pragma once
+
+#include <vector>
+
+#include "core/RsString.h"
+#include "formats/Formats.h"
+#include "formats/TextureSet.h"
+
+enum class PictureFormat { png, dds };
+
+// ".png" or ".dds".
+const char* pictureExtension(PictureFormat format);
+
+// The file name (no folder) each texture of `set` is exported under, in
+// order: the texture name with characters a file name can't hold made safe,
+// "-2", "-3"... for a name met again (names compared without case), then
+// ".png"/".dds". Import maps these back.
+std::vector<RsString> exportNames(const TextureSet& set, PictureFormat format);
+
+// Writes texture `index` of `set` to `path` (PNG: level 0, and with
+// allLevels each further level beside it as NAME.levelN.png; DDS: every
+// level in the texture's own format). Through a temporary file; throws
+// RsString.
+void exportTexture(const TextureSet& set, unsigned index, const RsString& path, PictureFormat format,
+                   bool allLevels = false);
+
+// Every texture into `folder` (created when missing); returns the paths
+// written, in order (further PNG levels not listed).
+std::vector<RsString> exportTextures(const TextureSet& set, const RsString& folder, PictureFormat format,
+                                     bool allLevels = false);
+
+// Reads any file Korvel reads (a game file of any format, or a TXD file) as
+// a texture set; throws RsString naming the file.
+TextureSet readAnyTextures(const RsString& path, const ReadOptions& options = ReadOptions());

@@ -436,3 +436,30 @@ TEST(PictureImport, ReplacementsByIndex)
     EXPECT_EQ(again[0].width, 8);
     EXPECT_TRUE(storedLevel(again[3], 0).pixels == storedLevel(set[3], 0).pixels);
 }
+
+// A fence (cut-out alpha) keeps level 0's share of pixels at alpha 128 or
+// more in every level the game draws it with, instead of fading away.
+TEST(PictureImport, CutOutAlphaKeepsItsCoverageAcrossLevels)
+{
+    TempDir dir;
+    const std::string path = dir.file("game.tex");
+    writeFile(path, writePcTcdt(mh2Textures()));
+    // Bars one pixel wide every four pixels: 7 pixels in 16 opaque.
+    Bytes fence = gradientPicture(64, 64, 4, true);
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 64; ++x)
+            fence[(size_t(y) * 64 + x) * 4 + 3] = x % 4 == 0 || y % 4 == 0 ? 255 : 0;
+    writeFile(dir.file("fence.png"), pngFile(64, 64, fence));
+    GameFileImport(path.c_str(), std::vector<RsString>{dir.file("fence.png").c_str()}, ImportOptions())
+        .write(dir.file("out").c_str());
+    const TextureSet set = readAnyTextures(dir.file("out").c_str());
+    const RasterTexture& texture = set[1];
+    ASSERT_EQ(texture.mipSizes.count, 7u);
+    for (unsigned level = 0; level < 5; ++level) {
+        const RgbaImage image = storedLevel(texture, level);
+        unsigned covered = 0;
+        for (size_t i = 3; i < image.pixels.size(); i += 4)
+            covered += image.pixels[i] >= 128;
+        EXPECT_NEAR(double(covered) / (image.width * image.height), 7.0 / 16, 0.07) << "level " << level;
+    }
+}

@@ -96,6 +96,7 @@ PngPicture decodePng(const uint8_t* bytes, size_t size, const std::string& path)
     PngPicture picture;
     // Walk the chunks up to IEND: each must lie inside the file.
     size_t at = 8;
+    uint64_t imageData = 0;
     bool ended = false;
     while (!ended) {
         if (size - at < 12)
@@ -107,6 +108,8 @@ PngPicture decodePng(const uint8_t* bytes, size_t size, const std::string& path)
         const uint8_t* data = bytes + at + 8;
         if (std::memcmp(type, "IEND", 4) == 0)
             ended = true;
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            imageData += length;
         const size_t keywordSize = std::strlen(pngTextureKeyword);
         if (std::memcmp(type, "tEXt", 4) == 0 && length > keywordSize &&
             std::memcmp(data, pngTextureKeyword, keywordSize) == 0 && data[keywordSize] == 0)
@@ -114,6 +117,15 @@ PngPicture decodePng(const uint8_t* bytes, size_t size, const std::string& path)
                                        length - keywordSize - 1);
         at += 12 + size_t(length);
     }
+
+    // zlib packs at most 1032 bytes into one: image data too short for the
+    // rows the header gives are refused before the picture is allocated.
+    static const unsigned channels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const unsigned colourType = bytes[25];
+    const uint64_t rowBytes = (uint64_t(width) * (colourType < 7 ? channels[colourType] : 4) * bitDepth + 7) / 8 + 1;
+    if (rowBytes * height > imageData * 1032 + 1024)
+        throw RsString("%s is a truncated PNG file: its image data are too short for %u rows", 256, path.c_str(),
+                       height);
 
     png_image png;
     std::memset(&png, 0, sizeof png);

@@ -343,6 +343,13 @@ TEST(PictureImport, PngVariantsReadOrRefused)
     const Bytes sixteen = pngFile(13, 7, rgba, deep);
     EXPECT_EQ(failureOf([&] { decodePng(sixteen.data(), sixteen.size(), "c.png"); }),
               "c.png is a 16-bit PNG: save it with 8 bits a channel");
+    // A header claiming 16384 x 16384 pixels over a few bytes of image data
+    // is refused before a gibibyte is allocated for it.
+    Bytes claims = plain;
+    for (unsigned at : {16u, 20u})
+        claims[at] = 0, claims[at + 1] = 0, claims[at + 2] = 0x40, claims[at + 3] = 0;
+    EXPECT_EQ(failureOf([&] { decodePng(claims.data(), claims.size(), "d.png"); }),
+              "d.png is a truncated PNG file: its image data are too short for 16384 rows");
 }
 
 // Each bad input fails with a message naming the file, and nothing is

@@ -1,13 +1,15 @@
-// Import and pack: reading the game file and the TXD files, pairing textures
-// by name and handing the result to the writer of the game's format.
+// Import and pack: reading the target (a game file or a TXD file) and the
+// TXD files and pictures, pairing textures by name, turning pictures into
+// the target's textures (encoded, or the stored bytes where unchanged) and
+// handing the result to the writer of the target's format.
 #include "formats/Import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cctype>
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -361,7 +363,7 @@ void rewriteTxd(BufferStream& result, const BufferStream& original, const RwText
     // The reader has checked the chunk tree: every child lies inside the
     // dictionary, and the dictionary inside the file.
     const uint8_t* in = original.bytes();
-    const uint64_t end = 12 + uint64_t(loadLE32(in + 4));
+    const uint64_t end = std::min<uint64_t>(12 + uint64_t(loadLE32(in + 4)), original.count);
     std::vector<RwTextureNativeSection> natives;
     natives.reserve(replacements.size());
     struct Piece {

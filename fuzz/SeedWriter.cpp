@@ -317,7 +317,7 @@ void writeImportSeeds(const fs::path& root)
     pictureSeed("png-interlaced-z2hm", compressed, pngFile(16, 8, gradientPicture(16, 8, 2, true), named));
     named.interlaced = false;
     named.textureName = "wall_d";
-    pictureSeed("png-txd", convertedTxd<Nft>(big.bytes(), true), pngFile(4, 4, gradientPicture(4, 4, 3), named));
+    pictureSeed("png-txd", convertedTxd<Nft>(big.bytes(), true), pngFile(4, 4, gradientPicture(4, 4, 3, true), named));
     Bytes dds = ddsFile("DXT5", 8, 8, 2, Bytes(64 + 16, 0x33));
     // The texture name in the reserved words, as export records it.
     const char tag[] = "KVTNwide";

@@ -296,8 +296,9 @@ std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
     const bool sameSize = picture.width == original.width && picture.height == original.height;
     // A texture without a level chain (interface art) gets none; one of a
     // new size gets the whole chain.
-    const unsigned stored_count = std::max(1u, unsigned(original.mipSizes.count));
-    const unsigned count = sameSize || stored_count == 1 ? stored_count : fullChainLength(picture.width, picture.height);
+    const unsigned storedCount = std::max(1u, unsigned(original.mipSizes.count));
+    const unsigned count =
+        sameSize || storedCount == 1 ? storedCount : fullChainLength(picture.width, picture.height);
     for (const auto& [level, image] : levelPictures) {
         if (level >= count)
             throw message("a level %u is given with %s, but the texture %s gets %u levels", level, path.c_str(),

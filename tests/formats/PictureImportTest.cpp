@@ -135,7 +135,8 @@ TEST(PictureImport, UnchangedExportsGiveBackTheFile)
         const char* name;
         PictureFormat format;
         bool allLevels;
-    } exports[] = {{"png", PictureFormat::png, false}, {"png, every level", PictureFormat::png, true},
+    } exports[] = {{"png", PictureFormat::png, false},
+                   {"png, every level", PictureFormat::png, true},
                    {"dds", PictureFormat::dds, false}};
     for (const Target& target : targets())
         for (const auto& kind : exports) {
@@ -157,7 +158,7 @@ TEST(PictureImport, UnchangedExportsGiveBackTheFile)
 // records the texture's name, the DDS its stored levels.
 TEST(PictureExport, EveryFormatExportsAndReadsBack)
 {
-    const char* samples[] = {"manhunt2-sample.tex",      "manhunt2-ps2-sample.TXD", "manhunt2-psp-sample.TXD",
+    const char* samples[] = {"manhunt2-sample.tex",     "manhunt2-ps2-sample.TXD", "manhunt2-psp-sample.TXD",
                              "manhunt2-wii-sample.TXD", "stories-sample.chk",      "stories-psp-sample.chk",
                              "bully-sample.nft"};
     for (const char* sample : samples) {
@@ -245,7 +246,8 @@ TEST(PictureImport, DxtOneTakesOneBitAlphaOnly)
     for (size_t i = 0; i < cutOut.size(); i += 4)
         cutOut[i + 3] = (i / 4) % 3 == 0 ? 0 : 255;
     writeFile(dir.file("Wall.png"), pngFile(64, 64, cutOut));
-    GameFileImport(path.c_str(), std::vector<RsString>{dir.file("Wall.png").c_str()}, ImportOptions()).write(dir.file("out").c_str());
+    GameFileImport(path.c_str(), std::vector<RsString>{dir.file("Wall.png").c_str()}, ImportOptions())
+        .write(dir.file("out").c_str());
     const RgbaImage level0 = storedLevel(readAnyTextures(dir.file("out").c_str())[0], 0);
     for (size_t i = 0; i < cutOut.size(); i += 4)
         ASSERT_EQ(level0.pixels[i + 3], cutOut[i + 3]) << "pixel " << i / 4;
@@ -253,8 +255,8 @@ TEST(PictureImport, DxtOneTakesOneBitAlphaOnly)
     Bytes translucent = cutOut;
     translucent[3] = 100;
     writeFile(dir.file("Wall.png"), pngFile(64, 64, translucent));
-    const std::string failure =
-        failureOf([&] { GameFileImport(path.c_str(), std::vector<RsString>{dir.file("Wall.png").c_str()}, ImportOptions()); });
+    const std::string failure = failureOf(
+        [&] { GameFileImport(path.c_str(), std::vector<RsString>{dir.file("Wall.png").c_str()}, ImportOptions()); });
     EXPECT_NE(failure.find("Wall.png"), std::string::npos) << failure;
     EXPECT_NE(failure.find("DXT1 texture Wall"), std::string::npos) << failure;
     EXPECT_NE(failure.find("--format dxt5"), std::string::npos) << failure;
@@ -275,7 +277,8 @@ TEST(PictureImport, LevelPicturesReplaceTheirLevel)
         red[i + 3] = 255;
     }
     writeFile(dir.file("Road.level1.png"), pngFile(16, 16, red));
-    GameFileImport import(path.c_str(), std::vector<RsString>{dir.file("Road.png").c_str(), dir.file("Road.level1.png").c_str()},
+    GameFileImport import(path.c_str(),
+                          std::vector<RsString>{dir.file("Road.png").c_str(), dir.file("Road.level1.png").c_str()},
                           ImportOptions());
     import.write(dir.file("out.txd").c_str());
     const TextureSet set = readAnyTextures(dir.file("out.txd").c_str());
@@ -284,8 +287,9 @@ TEST(PictureImport, LevelPicturesReplaceTheirLevel)
     EXPECT_LE(meanDifference(storedLevel(set[0], 0), pngAt(dir.file("Road.png"))), 8);
 
     // A level alone, without its picture, is refused.
-    const std::string failure =
-        failureOf([&] { GameFileImport(path.c_str(), std::vector<RsString>{dir.file("Road.level1.png").c_str()}, ImportOptions()); });
+    const std::string failure = failureOf([&] {
+        GameFileImport(path.c_str(), std::vector<RsString>{dir.file("Road.level1.png").c_str()}, ImportOptions());
+    });
     EXPECT_NE(failure.find("Road.level1.png replaces a level of the texture Road"), std::string::npos) << failure;
 }
 
@@ -300,7 +304,8 @@ TEST(PictureImport, TxdTargetKeepsTheOtherChunks)
     original.insert(original.end(), {1, 2, 3, 4, 5});
     writeFile(path, original);
     writeFile(dir.file("road-2.png"), pngFile(32, 32, gradientPicture(32, 32, 3)));
-    GameFileImport(path.c_str(), std::vector<RsString>{dir.file("road-2.png").c_str()}, ImportOptions()).write(dir.file("out").c_str());
+    GameFileImport(path.c_str(), std::vector<RsString>{dir.file("road-2.png").c_str()}, ImportOptions())
+        .write(dir.file("out").c_str());
     const Bytes out = readFile(dir.file("out"));
 
     auto nativeEnds = [](const Bytes& file) {
@@ -315,7 +320,8 @@ TEST(PictureImport, TxdTargetKeepsTheOtherChunks)
     const std::vector<size_t> in = nativeEnds(original), now = nativeEnds(out);
     ASSERT_EQ(in.size(), 5u);
     ASSERT_EQ(now.size(), 5u);
-    EXPECT_TRUE(Bytes(original.begin() + 12, original.begin() + in[1]) == Bytes(out.begin() + 12, out.begin() + now[1]));
+    EXPECT_TRUE(Bytes(original.begin() + 12, original.begin() + in[1]) ==
+                Bytes(out.begin() + 12, out.begin() + now[1]));
     EXPECT_TRUE(Bytes(original.begin() + in[2], original.end()) == Bytes(out.begin() + now[2], out.end()));
     const TextureSet set = readAnyTextures(dir.file("out").c_str());
     EXPECT_EQ(set[1].name, RsString("road"));
@@ -398,7 +404,8 @@ TEST(PictureImport, BadInputsFailAndWriteNothing)
         writeFile(path, writePcTcdt(mh2Textures()));
         writeFile(dir.file(c.file), c.bytes);
         const std::string failure = failureOf([&] {
-            GameFileImport(path.c_str(), std::vector<RsString>{dir.file(c.file).c_str()}, ImportOptions()).write(dir.file("out").c_str());
+            GameFileImport(path.c_str(), std::vector<RsString>{dir.file(c.file).c_str()}, ImportOptions())
+                .write(dir.file("out").c_str());
         });
         EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
         EXPECT_NE(failure.find(c.file), std::string::npos) << failure;

@@ -40,12 +40,15 @@ int reportInterrupted()
 
 } // namespace
 
-int runImport(const ImportOptions& options)
+int runImport(const ImportCommandOptions& options)
 {
     catchInterrupts();
     try {
         const RsString gamePath = inputPaths({options.gameFile}).front();
-        GameFileImport import(gamePath, inputPaths(options.txdFiles));
+        ImportOptions picture;
+        if (!options.format.empty())
+            picture.format = encodedFormatByName(options.format.c_str());
+        GameFileImport import(gamePath, inputPaths(options.txdFiles), picture);
         if (interrupted())
             return reportInterrupted();
         if (options.inPlace) {

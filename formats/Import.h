@@ -1,17 +1,42 @@
-// The way back from TXD files to the games: edited TXD textures written into
-// an existing Manhunt 2 PC ".tex" or Bully ".nft" file (import), or packed
-// into a new Manhunt 2 PC dictionary (pack). Everything is read, checked and
+// The way back from TXD files and pictures to the games: edited TXD textures,
+// PNG and DDS pictures written into an existing Manhunt 2 PC ".tex", Bully
+// ".nft" or TXD file (import), or TXD textures packed into a new Manhunt 2 PC
+// dictionary (pack). Everything is read, checked and
 // laid out in memory first; only then is a file written, through a temporary
 // file renamed over the target, so a failure never touches the game file.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/BufferStream.h"
 #include "core/RsString.h"
+#include "texture/PixelFormat.h"
 
+class RasterTexture;
 class RwTextureDictionarySection;
+class RwTextureNativeSection;
+
+struct ImportOptions {
+    // --format: the format pictures are encoded into; the replaced
+    // texture's own format when empty. DDS files keep theirs.
+    std::optional<PixelFormat> format;
+};
+
+// The formats import's --format names: "dxt1", "dxt3", "dxt5", "argb"
+// (A8R8G8B8); nullopt for any other name.
+constexpr const char* encodedFormatNames[] = {"dxt1", "dxt3", "dxt5", "argb"};
+std::optional<PixelFormat> encodedFormatByName(const char* name);
+
+// The replacement the file at `path` (a .png, .dds or .txd) gives for the
+// game texture `original`, in the form import writes (name = original's
+// name; format and level chain chosen as import would). A TXD gives its
+// texture of that name, else its only texture. A picture equal to the
+// decode of what `original` stores gives `original`'s own levels. Throws
+// RsString naming the file.
+std::unique_ptr<RwTextureNativeSection> loadReplacement(const RsString& path, const RasterTexture& original,
+                                                        const ImportOptions& options = {});
 
 // A texture an import replaced or a pack took, in the order they come.
 struct WrittenTexture {
@@ -30,6 +55,13 @@ struct TxdInput {
 // Reads the TXD files at `paths`; a reader's failure comes with the path.
 std::vector<TxdInput> readTxdFiles(const std::vector<RsString>& paths);
 
+// A file given to an import, read into memory: its path (messages name it,
+// and a picture's file name may tell its texture) and its bytes.
+struct ReplacementFile {
+    RsString path;
+    BufferStream bytes;
+};
+
 class GameFileImport {
 public:
     // Reads the game file and every TXD file, pairs each TXD texture with the
@@ -38,6 +70,19 @@ public:
     // lays out the new game file. Throws RsString, naming the file at fault,
     // a TXD texture without a namesake or a texture the game can't hold.
     GameFileImport(const RsString& gamePath, const std::vector<RsString>& txdPaths);
+    // Any mix of .txd, .png and .dds files, matched to textures by name
+    // (pictures by the texture name they record, else by their export file
+    // name). The target may be a game file or a TXD file.
+    GameFileImport(const RsString& targetPath, const std::vector<RsString>& replacementPaths,
+                   const ImportOptions& options);
+    // The same for a game file in memory, called `gameName` in messages.
+    GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size,
+                   const std::vector<ReplacementFile>& files, const ImportOptions& options);
+    // Replacements by texture index, as the window holds them: one entry per
+    // texture of the target as readTextures (Bully: every texture) or the TXD
+    // reader lists them; nullptr keeps a texture.
+    GameFileImport(const RsString& targetPath, const std::vector<const RwTextureNativeSection*>& byIndex,
+                   const ImportOptions& options);
     // The same for a game file in memory, called `gameName` in messages.
     GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size, const std::vector<TxdInput>& txd);
     ~GameFileImport();
@@ -57,6 +102,14 @@ public:
     void writeInPlace() const { write(gamePath); }
 
 private:
+    struct Target;
+    // Reads the target's textures from `original`.
+    void open();
+    // Pairs the TXD textures and pictures at `paths` with the target's.
+    std::vector<const RwTextureNativeSection*> pairFiles(const std::vector<ReplacementFile>& files,
+                                                         const ImportOptions& options);
+    // Lays out the new file with texture i replaced by replacements[i].
+    void finish(const std::vector<const RwTextureNativeSection*>& replacements);
     void prepare(const std::vector<TxdInput>& txd);
 
     RsString gamePath;
@@ -65,6 +118,9 @@ private:
     bool compressed = false;
     bool unchanged = false;
     std::vector<WrittenTexture> written;
+    std::unique_ptr<Target> target;
+    std::vector<TxdInput> txdFiles;                              // TXD files read for the import
+    std::vector<std::unique_ptr<RwTextureNativeSection>> pictures; // textures made from pictures
 };
 
 class TexturePack {

@@ -29,9 +29,19 @@ struct PreviewOptions {
     std::vector<std::string> files;
 };
 
+struct ExportOptions {
+    std::string outputDirectory;
+    std::string as = "png"; // "png" or "dds"
+    std::string levels = "first"; // "first" or "all"
+    bool quiet = false;
+    std::string platform; // as for convert
+    std::vector<std::string> files;
+};
+
 struct ImportCommandOptions {
     std::string gameFile;
-    std::vector<std::string> txdFiles;
+    std::vector<std::string> txdFiles; // TXD, PNG and DDS files
+    std::string format;                // --format: "dxt1", "dxt3", "dxt5", "argb", or empty
     std::string output; // empty with inPlace
     bool inPlace = false;
     bool quiet = false;
@@ -47,5 +57,6 @@ struct PackOptions {
 int runConvert(const ConvertOptions& options);
 int runInfo(const InfoOptions& options);
 int runPreview(const PreviewOptions& options);
+int runExport(const ExportOptions& options);
 int runImport(const ImportCommandOptions& options);
 int runPack(const PackOptions& options);

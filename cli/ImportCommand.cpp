@@ -45,7 +45,10 @@ int runImport(const ImportCommandOptions& options)
     catchInterrupts();
     try {
         const RsString gamePath = inputPaths({options.gameFile}).front();
-        GameFileImport import(gamePath, inputPaths(options.txdFiles));
+        ImportOptions picture;
+        if (!options.format.empty())
+            picture.format = encodedFormatByName(options.format.c_str());
+        GameFileImport import(gamePath, inputPaths(options.txdFiles), picture);
         if (interrupted())
             return reportInterrupted();
         if (options.inPlace) {

@@ -8,7 +8,9 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
+#include "formats/Export.h"
 #include "formats/Formats.h"
+#include "formats/Import.h"
 #include "platform/Cores.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-const char* const subcommandNames[] = {"convert", "info", "preview", "import", "pack"};
+const char* const subcommandNames[] = {"convert", "info", "preview", "export", "import", "pack"};
 
 // `convert` is the default: without a subcommand name the arguments are
 // convert's, as in "korvel-convert --format tex folder".
@@ -101,15 +103,43 @@ int main(int argc, char** argv)
         ->required()
         ->type_name("");
 
+    ExportOptions exportPictures;
+    CLI::App* exportCommand =
+        app.add_subcommand("export", "Write every texture as a PNG or DDS picture that import takes back");
+    exportCommand->add_option("-o,--output", exportPictures.outputDirectory,
+                              "Folder for the pictures (created if needed); with several files, one sub-folder "
+                              "each, named after the file")
+        ->required()
+        ->type_name("DIR");
+    exportCommand->add_option("--as", exportPictures.as, "png (level 0 as 8-bit RGBA, the default) or dds (every "
+                                                         "level in the texture's own format)")
+        ->check(CLI::IsMember(std::vector<std::string>(std::begin(pictureFormatNames), std::end(pictureFormatNames))));
+    exportCommand->add_option("--levels", exportPictures.levels,
+                              "PNG: first (level 0 only, the default) or all (each further level as NAME.levelN.png)")
+        ->check(CLI::IsMember({"first", "all"}));
+    exportCommand->add_flag("-q,--quiet", exportPictures.quiet, "Print only failures");
+    exportCommand->add_option("--platform", exportPictures.platform,
+                              "Manhunt 2: read every dictionary as made for pc, ps2, psp or wii, as for convert")
+        ->check(CLI::IsMember(platformNames));
+    exportCommand->add_option("FILE", exportPictures.files, "Game files of any format, or TXD files")
+        ->required()
+        ->type_name("");
+
     ImportCommandOptions import;
     CLI::App* importCommand = app.add_subcommand(
-        "import", "Write the textures of TXD files into a Manhunt 2 PC .tex or Bully .nft file");
-    importCommand->add_option("GAMEFILE", import.gameFile, "The .tex or .nft file whose textures are replaced")
+        "import", "Write TXD textures and PNG or DDS pictures into a Manhunt 2 PC .tex, Bully .nft or TXD file");
+    importCommand->add_option("GAMEFILE", import.gameFile, "The .tex, .nft or .txd file whose textures are replaced")
         ->required()
         ->type_name("");
-    importCommand->add_option("TXD", import.txdFiles, "TXD files; each texture replaces the game texture of its name")
+    importCommand->add_option("FILE", import.txdFiles,
+                              "TXD, PNG and DDS files; each replaces the texture of its name (a picture: the "
+                              "texture it records, else the one export names it after)")
         ->required()
         ->type_name("");
+    importCommand->add_option("--format", import.format,
+                              "Encode PNG pictures as dxt1, dxt3, dxt5 or argb (A8R8G8B8) instead of the format "
+                              "of the texture they replace; DDS files keep their own")
+        ->check(CLI::IsMember(std::vector<std::string>(std::begin(encodedFormatNames), std::end(encodedFormatNames))));
     CLI::Option* importOutput =
         importCommand->add_option("-o,--output", import.output, "Write the new game file to OUT")->type_name("OUT");
     CLI::Option* inPlace = importCommand->add_flag(
@@ -161,6 +191,7 @@ int main(int argc, char** argv)
                  : infoCommand->parsed()   ? runInfo(info)
                  : importCommand->parsed() ? runImport(import)
                  : packCommand->parsed()   ? runPack(pack)
+                 : exportCommand->parsed() ? runExport(exportPictures)
                                            : runPreview(preview);
     // Output a script relies on (the log, the JSON of info) that could not be
     // written is a failure.

@@ -1,15 +1,188 @@
-// Export: the textures of any file Korvel reads as PNG or DDS pictures.
+// Export: the textures of any file Korvel reads as PNG or DDS pictures, under
+// names import maps back. PNG files record the texture's name in a tEXt
+// chunk, DDS files in their header's reserved words (texture/).
 #include "formats/Export.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "core/FileStream.h"
+#include "platform/Paths.h"
+#include "texture/DdsImage.h"
+#include "texture/Decode.h"
+#include "texture/PngImage.h"
+
+namespace {
+
+std::string folded(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The texture name with what no file system's names may hold replaced by
+// '_': control characters, the separators and Windows' reserved characters,
+// and a trailing dot or space, which Windows drops.
+std::string safeStem(const RsString& textureName)
+{
+    std::string stem = textureName.c_str();
+    for (char& c : stem) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || std::strchr("/\\:*?\"<>|", c))
+            c = '_';
+    }
+    if (!stem.empty() && (stem.back() == '.' || stem.back() == ' '))
+        stem.back() = '_';
+    if (stem.empty() || stem == "." || stem == "..")
+        stem = "texture" + stem;
+    return stem;
+}
+
+// Levels 0..count-1 of a texture as they lie in its raster, each checked.
+template <class Visit>
+void forEachStoredLevel(const RasterTexture& texture, Visit visit)
+{
+    uint64_t at = texture.dataOffset();
+    for (unsigned level = 0; level < texture.mipSizes.count; ++level) {
+        const unsigned size = texture.mipSizes.data[level];
+        if (at > texture.raster.count || size > texture.raster.count - at)
+            throw RsString("texture %s: its level %u lies outside its pixel data", 96, texture.name.c_str(), level);
+        visit(level, texture.raster.bytes() + at, size);
+        at += size;
+    }
+}
+
+std::string withoutExtension(const std::string& path, const char* extension)
+{
+    const size_t n = std::strlen(extension);
+    if (path.size() > n && folded(path.substr(path.size() - n)) == extension)
+        return path.substr(0, path.size() - n);
+    return path;
+}
+
+} // namespace
+
+std::optional<PictureFormat> pictureFormatByName(const char* name)
+{
+    if (std::strcmp(name, "png") == 0)
+        return PictureFormat::png;
+    if (std::strcmp(name, "dds") == 0)
+        return PictureFormat::dds;
+    return std::nullopt;
+}
 
 const char* pictureExtension(PictureFormat format) { return format == PictureFormat::png ? ".png" : ".dds"; }
 
-std::vector<RsString> exportNames(const TextureSet&, PictureFormat) { throw RsString("not yet"); }
-
-void exportTexture(const TextureSet&, unsigned, const RsString&, PictureFormat, bool) { throw RsString("not yet"); }
-
-std::vector<RsString> exportTextures(const TextureSet&, const RsString&, PictureFormat, bool)
+std::vector<RsString> exportNames(const TextureSet& set, PictureFormat format)
 {
-    throw RsString("not yet");
+    std::vector<RsString> textureNames;
+    for (const RasterTexture* texture : set)
+        textureNames.push_back(texture->name);
+    return exportNamesOf(textureNames, format);
 }
 
-TextureSet readAnyTextures(const RsString&, const ReadOptions&) { throw RsString("not yet"); }
+std::vector<RsString> exportNamesOf(const std::vector<RsString>& textureNames, PictureFormat format)
+{
+    // Names are compared without case: on Windows and macOS "Road" and
+    // "road" are one file.
+    std::set<std::string> taken;
+    std::vector<RsString> names;
+    for (const RsString& textureName : textureNames) {
+        const std::string stem = safeStem(textureName);
+        std::string name = stem;
+        for (unsigned n = 2; !taken.insert(folded(name)).second; ++n)
+            name = stem + "-" + std::to_string(n);
+        names.push_back(RsString((name + pictureExtension(format)).c_str()));
+    }
+    return names;
+}
+
+RsString levelPicturePath(const RsString& path, unsigned level)
+{
+    const std::string stem = withoutExtension(path.c_str(), ".png");
+    return RsString((stem + ".level" + std::to_string(level) + ".png").c_str());
+}
+
+void exportTexture(const TextureSet& set, unsigned index, const RsString& path, PictureFormat format,
+                   bool allLevels)
+{
+    if (index >= set.count())
+        throw RsString("there is no texture %u in %s", 96, index, set.name.c_str());
+    const RasterTexture& texture = set[index];
+    if (texture.mipSizes.count == 0)
+        throw RsString("texture %s has no mip levels", 96, texture.name.c_str());
+    if (format == PictureFormat::png) {
+        forEachStoredLevel(texture, [&](unsigned level, const uint8_t* bytes, unsigned size) {
+            if (level != 0 && !allLevels)
+                return;
+            const RgbaImage image = decodeLevel(texture, level, bytes, size);
+            const RsString target = level == 0 ? path : levelPicturePath(path, level);
+            writePng(target.c_str(), image, texture.name.c_str());
+        });
+        return;
+    }
+    const std::optional<PixelFormat> pixelFormat = pixelFormatOf(texture);
+    if (!pixelFormat)
+        throw RsString("texture %s has a format DDS files don't hold", 96, texture.name.c_str());
+    DdsImage dds;
+    dds.format = *pixelFormat;
+    dds.width = texture.width;
+    dds.height = texture.height;
+    dds.textureName = texture.name.c_str();
+    forEachStoredLevel(texture, [&](unsigned level, const uint8_t* bytes, unsigned size) {
+        const uint64_t expected =
+            levelBytes(dds.format, levelSide(texture.width, level), levelSide(texture.height, level));
+        if (size != expected)
+            throw RsString("texture %s has a level %u of a size its format doesn't give", 96, texture.name.c_str(),
+                           level);
+        dds.levels.emplace_back(bytes, bytes + size);
+    });
+    const std::vector<uint8_t> file = encodeDds(dds);
+    RsFileOutStream out(path);
+    for (size_t at = 0; at < file.size();) {
+        const unsigned piece = static_cast<unsigned>(std::min<size_t>(file.size() - at, 1u << 30));
+        out.write(file.data() + at, piece);
+        at += piece;
+    }
+    out.commit();
+}
+
+std::vector<RsString> exportTextures(const TextureSet& set, const RsString& folder, PictureFormat format,
+                                     bool allLevels)
+{
+    const std::filesystem::path target = platform::nativePath(folder.c_str());
+    std::error_code error;
+    std::filesystem::create_directories(target, error);
+    if (!std::filesystem::is_directory(target, error))
+        throw RsString("failed to create directory %s", 256, folder.c_str());
+    std::vector<RsString> paths;
+    const std::vector<RsString> names = exportNames(set, format);
+    for (unsigned i = 0; i < set.count(); ++i) {
+        const RsString path(platform::utf8Path(target / platform::nativePath(names[i].c_str())).c_str());
+        exportTexture(set, i, path, format, allLevels);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+TextureSet readAnyTextures(const RsString& path, const ReadOptions& options)
+{
+    const FileSignature signature = detectFileFormat(path);
+    RsString baseName;
+    RsFileInStream file(baseName, path);
+    try {
+        if (signature.kind == FileSignature::txd)
+            return readTxdTextures(file, baseName);
+        if (signature.kind == FileSignature::game)
+            return readTextures(file, baseName, signature.format, options);
+    } catch (const RsString& failure) {
+        throw RsString("%s: %s", 256, path.c_str(), failure.c_str());
+    }
+    throw unknownFormatFailure(path.c_str(), true);
+}

@@ -4,6 +4,7 @@
 // Every file records the texture it came from, so import maps it back.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "core/RsString.h"
@@ -11,6 +12,10 @@
 #include "formats/TextureSet.h"
 
 enum class PictureFormat { png, dds };
+
+// The picture format korvel-convert's --as names ("png", "dds"), or nullopt.
+std::optional<PictureFormat> pictureFormatByName(const char* name);
+constexpr const char* pictureFormatNames[] = {"png", "dds"};
 
 // ".png" or ".dds".
 const char* pictureExtension(PictureFormat format);
@@ -20,6 +25,8 @@ const char* pictureExtension(PictureFormat format);
 // "-2", "-3"... for a name met again (names compared without case), then
 // ".png"/".dds". Import maps these back.
 std::vector<RsString> exportNames(const TextureSet& set, PictureFormat format);
+// The same for textures of these names, in order.
+std::vector<RsString> exportNamesOf(const std::vector<RsString>& textureNames, PictureFormat format);
 
 // Writes texture `index` of `set` to `path` (PNG: level 0, and with
 // allLevels each further level beside it as NAME.levelN.png; DDS: every
@@ -27,6 +34,9 @@ std::vector<RsString> exportNames(const TextureSet& set, PictureFormat format);
 // RsString.
 void exportTexture(const TextureSet& set, unsigned index, const RsString& path, PictureFormat format,
                    bool allLevels = false);
+
+// Where level `level` of the PNG picture at `path` lies: NAME.levelN.png.
+RsString levelPicturePath(const RsString& path, unsigned level);
 
 // Every texture into `folder` (created when missing); returns the paths
 // written, in order (further PNG levels not listed).

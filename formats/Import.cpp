@@ -3,19 +3,28 @@
 #include "formats/Import.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 #include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
 
 #include "core/FileStream.h"
+#include "formats/Export.h"
 #include "formats/Formats.h"
 #include "formats/bully/NftWriter.h"
 #include "formats/manhunt2/Mh2InStream.h"
 #include "formats/manhunt2/TcdtWriter.h"
 #include "platform/File.h"
 #include "rw/TextureDictionary.h"
+#include "texture/DdsImage.h"
+#include "texture/Decode.h"
+#include "texture/Encode.h"
+#include "texture/MipChain.h"
 #include "texture/PixelFormat.h"
+#include "texture/PngImage.h"
 
 namespace {
 
@@ -67,7 +76,7 @@ std::string foldedName(const RsString& name)
 }
 
 // Whether a TXD texture holds exactly what the game texture converts to.
-bool sameAsGame(const RwTextureNativeSection& txd, RasterTexture& game)
+bool sameAsGame(const RwTextureNativeSection& txd, const RasterTexture& game)
 {
     if (txd.dxtVersion != game.dxtVersion || txd.width != game.width || txd.height != game.height ||
         txd.levels.levelCount() != game.mipSizes.count || game.raster.count < game.dataOffset())
@@ -92,14 +101,15 @@ bool sameAsGame(const RwTextureNativeSection& txd, RasterTexture& game)
 // Pairs every TXD texture with a game texture of its name and returns, per
 // game texture, the TXD texture that replaces it (nullptr: none, or one that
 // holds the same image).
-template <class Dictionary>
-std::vector<const RwTextureNativeSection*> pairTextures(const TxdFiles& txd, Dictionary& game, const RsString& gamePath,
-                                                        std::vector<WrittenTexture>& written)
+std::vector<const RwTextureNativeSection*> pairTextures(const TxdFiles& txd, const std::vector<RasterTexture*>& game,
+                                                        const RsString& gamePath, std::vector<WrittenTexture>& written,
+                                                        std::vector<bool>& paired)
 {
+    paired.assign(game.size(), false);
     std::map<std::string, std::vector<unsigned>> byName;
-    for (unsigned i = game.count; i-- > 0;)
-        byName[foldedName(game.data[i].name)].push_back(i);
-    std::vector<const RwTextureNativeSection*> replacements(game.count, nullptr);
+    for (unsigned i = static_cast<unsigned>(game.size()); i-- > 0;)
+        byName[foldedName(game[i]->name)].push_back(i);
+    std::vector<const RwTextureNativeSection*> replacements(game.size(), nullptr);
     for (const TxdFiles::Texture& texture : txd.textures) {
         auto found = byName.find(foldedName(texture.native->name));
         if (found == byName.end())
@@ -110,7 +120,8 @@ std::vector<const RwTextureNativeSection*> pairTextures(const TxdFiles& txd, Dic
                            texture.native->name.c_str(), gamePath.c_str());
         const unsigned index = found->second.back();
         found->second.pop_back();
-        const bool changed = !sameAsGame(*texture.native, game.data[index]);
+        paired[index] = true;
+        const bool changed = !sameAsGame(*texture.native, *game[index]);
         if (changed)
             replacements[index] = texture.native;
         written.push_back({texture.native->name, changed});
@@ -124,6 +135,280 @@ void readWholeFile(const RsString& path, BufferStream& bytes)
     RsFileInStream file(baseName, path);
     bytes.resize(file.size());
     bytes.readContent(file);
+}
+
+// Formats a TXD texture native holds: any the vocabulary names.
+void requireTxdFormat(const RsTexture& texture)
+{
+    if (!pixelFormatOf(texture))
+        throw RsString("the texture %s has DXT version %u, which names no format", 96, texture.name.c_str(),
+                       unsigned(texture.dxtVersion));
+}
+
+// printf into a message of any length and number of arguments.
+RsString message(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(&text[0], size_t(n) + 1, format, again);
+    va_end(again);
+    return RsString(text.c_str());
+}
+
+bool isPowerOfTwo(unsigned side) { return side != 0 && (side & (side - 1)) == 0; }
+
+// The name of the file at `path`, without its folder.
+std::string fileNameOf(const RsString& path)
+{
+    const std::string text = path.c_str();
+    const size_t slash = text.find_last_of('/');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+bool endsWithFolded(const std::string& text, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && foldedName(RsString(text.substr(text.size() - n).c_str())) == suffix;
+}
+
+// Where each stored level of `texture` lies, checked against its raster.
+std::vector<std::pair<const uint8_t*, unsigned>> storedLevels(const RasterTexture& texture)
+{
+    std::vector<std::pair<const uint8_t*, unsigned>> levels;
+    uint64_t at = texture.dataOffset();
+    for (unsigned level = 0; level < texture.mipSizes.count; ++level) {
+        const unsigned size = texture.mipSizes.data[level];
+        if (at > texture.raster.count || size > texture.raster.count - at)
+            throw RsString("the texture %s has a level %u outside its pixel data", 96, texture.name.c_str(), level);
+        levels.emplace_back(texture.raster.bytes() + at, size);
+        at += size;
+    }
+    return levels;
+}
+
+PixelFormat formatOfGame(const RasterTexture& texture)
+{
+    const std::optional<PixelFormat> format = pixelFormatOf(texture);
+    if (!format)
+        throw RsString("the texture %s has DXT version %u, which names no format", 96, texture.name.c_str(),
+                       unsigned(texture.dxtVersion));
+    return *format;
+}
+
+// The format a picture is encoded into: --format, else the replaced
+// texture's own (DXT2 and DXT4, which no encoder writes, as DXT3 and DXT5).
+PixelFormat encodedFormat(const RasterTexture& original, const ImportOptions& options)
+{
+    if (options.format)
+        return *options.format;
+    const PixelFormat format = formatOfGame(original);
+    return format == PixelFormat::dxt2 ? PixelFormat::dxt3 : format == PixelFormat::dxt4 ? PixelFormat::dxt5 : format;
+}
+
+std::unique_ptr<RwTextureNativeSection> nativeOf(const RasterTexture& original, PixelFormat format, unsigned width,
+                                                 unsigned height, const std::vector<std::vector<uint8_t>>& levels,
+                                                 bool hasAlpha)
+{
+    auto native = std::make_unique<RwTextureNativeSection>();
+    native->name = original.name;
+    native->width = static_cast<uint16_t>(width);
+    native->height = static_cast<uint16_t>(height);
+    native->dxtVersion = dxtVersionOf(format);
+    native->hasAlpha = hasAlpha ? 1 : 0;
+    native->levels.resize(static_cast<unsigned>(levels.size()));
+    for (unsigned i = 0; i < levels.size(); ++i) {
+        TexRasterStream& level = native->levels.data[i];
+        level.resize(static_cast<unsigned>(levels[i].size()));
+        if (!levels[i].empty())
+            std::memcpy(level.bytes(), levels[i].data(), levels[i].size());
+    }
+    return native;
+}
+
+// The stored levels of `original` as a replacement: what an unchanged
+// picture gives.
+std::unique_ptr<RwTextureNativeSection> storedCopy(const RasterTexture& original)
+{
+    std::vector<std::vector<uint8_t>> levels;
+    for (const auto& level : storedLevels(original))
+        levels.emplace_back(level.first, level.first + level.second);
+    return nativeOf(original, formatOfGame(original), original.width, original.height, levels, original.hasAlpha != 0);
+}
+
+// DXT blocks cover 4 x 4 pixels and the games halve each level: their sides
+// are powers of two.
+void requirePictureSides(PixelFormat format, unsigned width, unsigned height, const RasterTexture& original,
+                         const std::string& path)
+{
+    if (isDxt(format) && (!isPowerOfTwo(width) || !isPowerOfTwo(height)))
+        throw message("%s is %u x %u pixels: the %s texture %s needs sides that are powers of two (such as 256 x 128)",
+                      path.c_str(), width, height, pixelFormatName(format), original.name.c_str());
+}
+
+bool anyTranslucent(const RgbaImage& image)
+{
+    for (size_t i = 3; i < image.pixels.size(); i += 4)
+        if (image.pixels[i] != 255)
+            return true;
+    return false;
+}
+
+// The replacement a picture (and level pictures, by level) gives for
+// `original`; nullptr when it shows what is stored.
+std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
+                                                    const std::map<unsigned, RgbaImage>& levelPictures,
+                                                    const RasterTexture& original, const ImportOptions& options,
+                                                    const std::string& path)
+{
+    const PixelFormat format = encodedFormat(original, options);
+    const auto stored = storedLevels(original);
+    if (format == formatOfGame(original) && picture.width == original.width && picture.height == original.height &&
+        !stored.empty()) {
+        bool same = decodeLevel(original, 0, stored[0].first, stored[0].second).pixels == picture.pixels;
+        for (const auto& [level, image] : levelPictures) {
+            if (!same)
+                break;
+            same = level < stored.size() &&
+                   decodeLevel(original, level, stored[level].first, stored[level].second).pixels == image.pixels &&
+                   image.width == levelSide(original.width, level) && image.height == levelSide(original.height, level);
+        }
+        if (same)
+            return nullptr;
+    }
+    if (format == PixelFormat::dxt1) {
+        bool partial = hasPartialAlpha(picture);
+        for (const auto& level : levelPictures)
+            partial = partial || hasPartialAlpha(level.second);
+        if (partial)
+            throw message("%s has translucent pixels, which the DXT1 texture %s can't hold (its alpha is 0 or 255): "
+                          "import it with --format dxt5, or make every alpha 0 or 255",
+                          path.c_str(), original.name.c_str());
+    }
+    requirePictureSides(format, picture.width, picture.height, original, path);
+    const bool sameSize = picture.width == original.width && picture.height == original.height;
+    // A texture without a level chain (interface art) gets none; one of a
+    // new size gets the whole chain.
+    const unsigned stored_count = std::max(1u, unsigned(original.mipSizes.count));
+    const unsigned count = sameSize || stored_count == 1 ? stored_count : fullChainLength(picture.width, picture.height);
+    for (const auto& [level, image] : levelPictures) {
+        if (level >= count)
+            throw message("%s.level%u.png: the texture %s gets %u levels", path.c_str(), level, original.name.c_str(),
+                          count);
+        if (image.width != levelSide(picture.width, level) || image.height != levelSide(picture.height, level))
+            throw message("%s.level%u.png is %u x %u pixels: level %u of %s is %u x %u", path.c_str(), level,
+                          image.width, image.height, level, original.name.c_str(), levelSide(picture.width, level),
+                          levelSide(picture.height, level));
+    }
+    std::vector<RgbaImage> chain = buildMipChain(picture, count, format == PixelFormat::dxt1);
+    for (const auto& [level, image] : levelPictures)
+        chain[level] = image;
+    std::vector<std::vector<uint8_t>> levels;
+    for (const RgbaImage& level : chain)
+        levels.push_back(encodeLevel(level, format));
+    const bool alpha = format == PixelFormat::dxt1 ? anyTranslucent(picture) : hasAlphaOf(format);
+    return nativeOf(original, format, picture.width, picture.height, levels, alpha);
+}
+
+// The replacement a DDS file gives, its format and levels as they stand;
+// nullptr when they are the stored ones.
+std::unique_ptr<RwTextureNativeSection> fromDds(const DdsImage& dds, const RasterTexture& original,
+                                                const std::string& path)
+{
+    if (dds.format == PixelFormat::dxt2 || dds.format == PixelFormat::dxt4)
+        throw message("%s is a DDS file of format %s: Korvel takes DXT1, DXT3, DXT5, A8R8G8B8 and X8R8G8B8",
+                      path.c_str(), pixelFormatName(dds.format));
+    if (dds.format == formatOfGame(original) && dds.width == original.width && dds.height == original.height) {
+        const auto stored = storedLevels(original);
+        bool same = stored.size() == dds.levels.size();
+        for (size_t i = 0; same && i < stored.size(); ++i)
+            same = stored[i].second == dds.levels[i].size() &&
+                   (stored[i].second == 0 || std::memcmp(stored[i].first, dds.levels[i].data(), stored[i].second) == 0);
+        if (same)
+            return nullptr;
+    }
+    requirePictureSides(dds.format, dds.width, dds.height, original, path);
+    bool alpha = hasAlphaOf(dds.format);
+    if (dds.format == PixelFormat::dxt1)
+        alpha = anyTranslucent(decodePixels(dds.format, dds.width, dds.height, dds.levels[0].data(),
+                                            static_cast<unsigned>(dds.levels[0].size()), original.name.c_str()));
+    return nativeOf(original, dds.format, dds.width, dds.height, dds.levels, alpha);
+}
+
+enum class FileKind { png, dds, txd };
+
+FileKind kindOf(const BufferStream& bytes)
+{
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.count >= 8 && std::memcmp(bytes.bytes(), png, 8) == 0)
+        return FileKind::png;
+    if (bytes.count >= 4 && std::memcmp(bytes.bytes(), "DDS ", 4) == 0)
+        return FileKind::dds;
+    return FileKind::txd;
+}
+
+// The texture dictionary `original` (a TXD file the reader took as
+// `dictionary`) with texture native i replaced by replacements[i]: every
+// other chunk, and whatever follows the dictionary, byte for byte.
+void rewriteTxd(BufferStream& result, const BufferStream& original, const RwTextureDictionarySection& dictionary,
+                const std::vector<const RwTextureNativeSection*>& replacements)
+{
+    // The reader has checked the chunk tree: every child lies inside the
+    // dictionary, and the dictionary inside the file.
+    const uint8_t* in = original.bytes();
+    const uint64_t end = 12 + uint64_t(loadLE32(in + 4));
+    std::vector<RwTextureNativeSection> natives;
+    natives.reserve(replacements.size());
+    struct Piece {
+        uint64_t start, size;
+        int native;
+    };
+    std::vector<Piece> pieces;
+    uint64_t childrenSize = 0;
+    unsigned index = 0;
+    for (uint64_t at = 12; at < end;) {
+        uint64_t size = end - at;
+        uint32_t type = 0;
+        if (end - at >= 12) {
+            type = loadLE32(in + at);
+            size = std::min<uint64_t>(12 + uint64_t(loadLE32(in + at + 4)), end - at);
+        }
+        int native = -1;
+        if (type == rwTextureNativeChunk && end - at >= 12) {
+            if (index < replacements.size() && replacements[index]) {
+                natives.push_back(*replacements[index]);
+                // The dictionary's own sampling flags stay with the texture.
+                natives.back().filterFlags = dictionary.data[index].filterFlags;
+                native = static_cast<int>(natives.size() - 1);
+            }
+            ++index;
+        }
+        const uint64_t written = native >= 0 ? natives[native].sectionSize() : size;
+        pieces.push_back({at, size, native});
+        childrenSize += written;
+        at += size;
+    }
+    const uint64_t total = 12 + childrenSize + (original.count - end);
+    if (total > 0x7FFFFFFFu)
+        throw RsString("the TXD file would take %u MiB: it must stay below 2 GiB", 96, unsigned(total >> 20));
+    result.resize(static_cast<unsigned>(total));
+    result.moveTo(0);
+    result.writeUInt32(loadLE32(in));
+    result.writeUInt32(static_cast<uint32_t>(childrenSize));
+    result.writeUInt32(loadLE32(in + 8));
+    for (const Piece& piece : pieces) {
+        if (piece.native >= 0)
+            natives[piece.native].writeSection(result);
+        else
+            result.write(in + piece.start, static_cast<unsigned>(piece.size));
+    }
+    if (original.count > end)
+        result.write(in + end, static_cast<unsigned>(original.count - end));
 }
 
 } // namespace
@@ -149,10 +434,23 @@ std::vector<TxdInput> readTxdFiles(const std::vector<RsString>& paths)
     return inputs;
 }
 
-GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>& txdPaths) : gamePath(path)
+
+struct GameFileImport::Target {
+    enum Kind { manhunt2Pc, bully, txd };
+    Kind kind = txd;
+    std::unique_ptr<Mh2InStream> envelope;
+    BufferStream* plain = nullptr; // the Manhunt 2 dictionary, inflated when compressed
+    Tcdt tcdt;
+    Nft nft;
+    RwTextureDictionarySection dictionary;
+    std::vector<std::unique_ptr<TxdTexture>> txdTextures;
+    std::vector<RasterTexture*> textures; // as readTextures or the TXD reader list them
+    void (*requireFormat)(const RsTexture&) = requireTxdFormat;
+};
+
+GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>& txdPaths)
+    : GameFileImport(path, txdPaths, ImportOptions())
 {
-    readWholeFile(gamePath, original);
-    prepare(readTxdFiles(txdPaths));
 }
 
 GameFileImport::GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size,
@@ -162,46 +460,320 @@ GameFileImport::GameFileImport(const RsString& gameName, const uint8_t* gameFile
     prepare(txd);
 }
 
+GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>& replacementPaths,
+                               const ImportOptions& options)
+    : gamePath(path)
+{
+    readWholeFile(gamePath, original);
+    open();
+    finish(pairFiles(replacementPaths, options));
+}
+
+GameFileImport::GameFileImport(const RsString& path, const std::vector<const RwTextureNativeSection*>& byIndex,
+                               const ImportOptions&)
+    : gamePath(path)
+{
+    readWholeFile(gamePath, original);
+    open();
+    if (byIndex.size() != target->textures.size())
+        throw RsString("%s holds %u textures, not as many as the replacements given", 256, gamePath.c_str(),
+                       unsigned(target->textures.size()));
+    std::vector<const RwTextureNativeSection*> replacements(byIndex.size(), nullptr);
+    for (size_t i = 0; i < byIndex.size(); ++i) {
+        if (!byIndex[i])
+            continue;
+        target->requireFormat(*byIndex[i]);
+        requireWholeLevels(*byIndex[i]);
+        const bool changed = !sameAsGame(*byIndex[i], *target->textures[i]);
+        if (changed)
+            replacements[i] = byIndex[i];
+        written.push_back({target->textures[i]->name, changed});
+    }
+    finish(replacements);
+}
+
 void GameFileImport::prepare(const std::vector<TxdInput>& txdInputs)
 {
+    open();
+    TxdFiles txd = texturesOf(txdInputs, target->requireFormat);
+    std::vector<bool> paired;
+    finish(pairTextures(txd, target->textures, gamePath, written, paired));
+}
+
+void GameFileImport::open()
+{
+    target = std::make_unique<Target>();
     const FileSignature signature = detectStreamFormat(original);
     if (signature == FileSignature{FileSignature::game, InputFormat::manhunt2}) {
         original.moveTo(0);
-        Mh2InStream envelope(original);
-        BufferStream* inflated = envelope.decompressedData();
+        target->envelope = std::make_unique<Mh2InStream>(original);
+        BufferStream* inflated = target->envelope->decompressedData();
         compressed = inflated != nullptr;
-        BufferStream& plain = inflated ? *inflated : original;
-        plain.moveTo(0);
-        Tcdt tcdt;
-        tcdt.load(plain);
+        target->plain = inflated ? inflated : &original;
+        target->plain->moveTo(0);
+        target->tcdt.load(*target->plain);
         // Only PC dictionaries hold DDS pixel blocks.
-        for (const Mh2Texture& texture : tcdt)
+        for (const Mh2Texture& texture : target->tcdt)
             if (texture.raster.count < 4 || std::memcmp(texture.raster.bytes(), "DDS ", 4) != 0)
                 throw RsString("%s is not a Manhunt 2 PC dictionary: textures can be imported into PC files only",
                                128, gamePath.c_str());
-        TxdFiles txd = texturesOf(txdInputs, requireMh2PcFormat);
-        auto replacements = pairTextures(txd, tcdt, gamePath, written);
-        unchanged = std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
-        if (!unchanged)
-            rewriteTcdt(result, plain, tcdt, replacements);
+        target->kind = Target::manhunt2Pc;
+        target->requireFormat = requireMh2PcFormat;
+        for (Mh2Texture& texture : target->tcdt)
+            target->textures.push_back(&texture);
     } else if (signature == FileSignature{FileSignature::game, InputFormat::bully}) {
         original.moveTo(0);
-        Nft nft;
-        nft.load(original, true);
-        TxdFiles txd = texturesOf(txdInputs, requireNifFormat);
-        auto replacements = pairTextures(txd, nft, gamePath, written);
-        unchanged = std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
-        if (!unchanged)
-            rewriteNft(result, original, nft, replacements);
+        target->nft.load(original, true);
+        target->kind = Target::bully;
+        target->requireFormat = requireNifFormat;
+        for (NifTexture& texture : target->nft)
+            target->textures.push_back(&texture);
     } else if (signature.kind == FileSignature::txd) {
-        throw RsString("%s is a TXD file: textures are imported into a Manhunt 2 tex or Bully nft file", 128,
-                       gamePath.c_str());
+        original.moveTo(0);
+        try {
+            readTxd(original, target->dictionary);
+        } catch (const RsString& failure) {
+            throw RsString("%s: %s", 256, gamePath.c_str(), failure.c_str());
+        }
+        target->kind = Target::txd;
+        target->requireFormat = requireTxdFormat;
+        for (const RwTextureNativeSection& native : target->dictionary) {
+            target->txdTextures.push_back(std::make_unique<TxdTexture>());
+            target->txdTextures.back()->assign(native);
+            target->textures.push_back(target->txdTextures.back().get());
+        }
     } else {
-        throw RsString("%s is not a Manhunt 2 tex or Bully nft file: textures are imported into those only", 128,
+        throw RsString("%s is not a Manhunt 2 tex, Bully nft or TXD file: textures are imported into those only", 128,
                        gamePath.c_str());
     }
 }
 
+std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::vector<RsString>& paths,
+                                                                     const ImportOptions& options)
+{
+    struct Picture {
+        RsString path;
+        std::string recorded; // the texture name the file records
+        std::string stem;     // the file name without its extension
+        bool dds = false;
+        PngPicture png;
+        DdsImage ddsImage;
+    };
+    std::vector<Picture> found;
+    std::vector<TxdInput> txdInputs;
+    for (const RsString& path : paths) {
+        BufferStream bytes;
+        readWholeFile(path, bytes);
+        const FileKind kind = kindOf(bytes);
+        if (kind == FileKind::txd) {
+            auto dictionary = std::make_unique<RwTextureDictionarySection>();
+            try {
+                bytes.moveTo(0);
+                readTxd(bytes, *dictionary);
+            } catch (const RsString& failure) {
+                throw RsString("%s: %s", 256, path.c_str(), failure.c_str());
+            }
+            txdInputs.push_back({path, std::move(dictionary)});
+            continue;
+        }
+        Picture picture;
+        picture.path = path;
+        picture.dds = kind == FileKind::dds;
+        const std::string fileName = fileNameOf(path);
+        const char* extension = picture.dds ? ".dds" : ".png";
+        picture.stem = endsWithFolded(fileName, extension) ? fileName.substr(0, fileName.size() - 4) : fileName;
+        if (picture.dds) {
+            picture.ddsImage = decodeDds(bytes.bytes(), bytes.count, path.c_str());
+            picture.recorded = picture.ddsImage.textureName;
+        } else {
+            picture.png = decodePng(bytes.bytes(), bytes.count, path.c_str());
+            picture.recorded = picture.png.textureName;
+        }
+        found.push_back(std::move(picture));
+    }
+
+    const std::vector<RasterTexture*>& textures = target->textures;
+    TxdFiles txd = texturesOf(txdInputs, target->requireFormat);
+    std::vector<bool> paired;
+    std::vector<const RwTextureNativeSection*> replacements = pairTextures(txd, textures, gamePath, written, paired);
+    txdFiles = std::move(txdInputs);
+
+    // Pictures find their texture by the name they record, else by the file
+    // name export gave them.
+    std::vector<RsString> names;
+    for (const RasterTexture* texture : textures)
+        names.push_back(texture->name);
+    std::map<std::string, unsigned> byStem;
+    const std::vector<RsString> exported = exportNamesOf(names, PictureFormat::png);
+    for (unsigned i = 0; i < exported.size(); ++i) {
+        const std::string name = exported[i].c_str();
+        byStem[foldedName(RsString(name.substr(0, name.size() - 4).c_str()))] = i;
+    }
+    auto resolve = [&](const Picture& picture, const std::string& stem) -> unsigned {
+        auto byFile = byStem.find(foldedName(RsString(stem.c_str())));
+        if (picture.recorded.empty()) {
+            if (byFile == byStem.end())
+                throw message("the picture %s names no texture of %s: its file name is none that export gives, and "
+                              "it records no texture name: nothing was written",
+                              picture.path.c_str(), gamePath.c_str());
+            return byFile->second;
+        }
+        const std::string wanted = foldedName(RsString(picture.recorded.c_str()));
+        if (byFile != byStem.end() && foldedName(textures[byFile->second]->name) == wanted)
+            return byFile->second;
+        for (unsigned i = 0; i < textures.size(); ++i)
+            if (foldedName(textures[i]->name) == wanted && !paired[i])
+                return i;
+        throw message("the picture %s is of texture %s, which %s doesn't hold (or holds fewer times): nothing was "
+                      "written",
+                      picture.path.c_str(), picture.recorded.c_str(), gamePath.c_str());
+    };
+
+    std::map<unsigned, const Picture*> base;
+    std::vector<std::pair<const Picture*, unsigned>> levelFiles; // picture, level
+    for (const Picture& picture : found) {
+        // NAME.levelN.png is level N of NAME, unless NAME.levelN is itself
+        // a texture's export name.
+        const size_t dot = picture.stem.rfind(".level");
+        if (!picture.dds && dot != std::string::npos && dot + 6 < picture.stem.size() &&
+            picture.stem.find_first_not_of("0123456789", dot + 6) == std::string::npos &&
+            byStem.find(foldedName(RsString(picture.stem.c_str()))) == byStem.end()) {
+            const unsigned long level = std::strtoul(picture.stem.c_str() + dot + 6, nullptr, 10);
+            if (level >= 1 && level < 32) {
+                levelFiles.push_back({&picture, static_cast<unsigned>(level)});
+                continue;
+            }
+        }
+        const unsigned index = resolve(picture, picture.stem);
+        if (paired[index])
+            throw message("%s and another file both replace the texture %s: nothing was written", picture.path.c_str(),
+                          textures[index]->name.c_str());
+        paired[index] = true;
+        base[index] = &picture;
+    }
+    std::map<unsigned, std::map<unsigned, RgbaImage>> levels;
+    for (const auto& [picture, level] : levelFiles) {
+        const std::string stem = picture->stem.substr(0, picture->stem.rfind(".level"));
+        unsigned index = 0;
+        auto byFile = byStem.find(foldedName(RsString(stem.c_str())));
+        if (byFile != byStem.end() && (picture->recorded.empty() ||
+                                       foldedName(textures[byFile->second]->name) ==
+                                           foldedName(RsString(picture->recorded.c_str()))))
+            index = byFile->second;
+        else
+            index = resolve(*picture, stem);
+        auto owner = base.find(index);
+        if (owner == base.end() || owner->second->dds)
+            throw message("%s replaces a level of the texture %s, whose PNG picture is not given with it: nothing was "
+                          "written",
+                          picture->path.c_str(), textures[index]->name.c_str());
+        if (!levels[index].emplace(level, picture->png.image).second)
+            throw message("%s gives level %u of the texture %s a second time: nothing was written",
+                          picture->path.c_str(), level, textures[index]->name.c_str());
+    }
+    for (const auto& [index, picture] : base) {
+        std::unique_ptr<RwTextureNativeSection> made;
+        const std::string path = picture->path.c_str();
+        if (picture->dds) {
+            made = fromDds(picture->ddsImage, *textures[index], path);
+        } else {
+            const std::string stemPath = endsWithFolded(path, ".png") ? path.substr(0, path.size() - 4) : path;
+            made = fromPicture(picture->png.image, levels[index], *textures[index], options, stemPath);
+        }
+        written.push_back({textures[index]->name, made != nullptr});
+        if (made) {
+            try {
+                target->requireFormat(*made);
+            } catch (const RsString& failure) {
+                throw RsString("%s: %s", 256, path.c_str(), failure.c_str());
+            }
+            replacements[index] = made.get();
+            pictures.push_back(std::move(made));
+        }
+    }
+    return replacements;
+}
+
+void GameFileImport::finish(const std::vector<const RwTextureNativeSection*>& replacements)
+{
+    unchanged = std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
+    if (unchanged)
+        return;
+    switch (target->kind) {
+    case Target::manhunt2Pc:
+        rewriteTcdt(result, *target->plain, target->tcdt, replacements);
+        break;
+    case Target::bully:
+        rewriteNft(result, original, target->nft, replacements);
+        break;
+    case Target::txd:
+        rewriteTxd(result, original, target->dictionary, replacements);
+        break;
+    }
+}
+
+std::optional<PixelFormat> encodedFormatByName(const char* name)
+{
+    const PixelFormat formats[] = {PixelFormat::dxt1, PixelFormat::dxt3, PixelFormat::dxt5, PixelFormat::a8r8g8b8};
+    for (unsigned i = 0; i < 4; ++i)
+        if (std::strcmp(name, encodedFormatNames[i]) == 0)
+            return formats[i];
+    return std::nullopt;
+}
+
+std::unique_ptr<RwTextureNativeSection> loadReplacement(const RsString& path, const RasterTexture& original,
+                                                        const ImportOptions& options)
+{
+    BufferStream bytes;
+    readWholeFile(path, bytes);
+    std::unique_ptr<RwTextureNativeSection> made;
+    switch (kindOf(bytes)) {
+    case FileKind::png: {
+        const std::string text = path.c_str();
+        const std::string stemPath = endsWithFolded(text, ".png") ? text.substr(0, text.size() - 4) : text;
+        made = fromPicture(decodePng(bytes.bytes(), bytes.count, text).image, {}, original, options, stemPath);
+        break;
+    }
+    case FileKind::dds:
+        made = fromDds(decodeDds(bytes.bytes(), bytes.count, path.c_str()), original, path.c_str());
+        break;
+    case FileKind::txd: {
+        RwTextureDictionarySection dictionary;
+        try {
+            bytes.moveTo(0);
+            readTxd(bytes, dictionary);
+        } catch (const RsString& failure) {
+            throw RsString("%s: %s", 256, path.c_str(), failure.c_str());
+        }
+        const RwTextureNativeSection* chosen = nullptr;
+        for (const RwTextureNativeSection& native : dictionary)
+            if (foldedName(native.name) == foldedName(original.name)) {
+                chosen = &native;
+                break;
+            }
+        if (!chosen && dictionary.count == 1)
+            chosen = &dictionary.data[0];
+        if (!chosen)
+            throw message("%s holds no texture %s, and more than one other: nothing was replaced", path.c_str(),
+                          original.name.c_str());
+        try {
+            requireTxdFormat(*chosen);
+            requireWholeLevels(*chosen);
+        } catch (const RsString& failure) {
+            throw RsString("%s: %s", 256, path.c_str(), failure.c_str());
+        }
+        made = std::make_unique<RwTextureNativeSection>(*chosen);
+        // The levels as their own elements: the dictionary goes away.
+        std::vector<std::vector<uint8_t>> levels;
+        chosen->levels.forEachLevel([&](const uint8_t* b, unsigned size) { levels.emplace_back(b, b + size); });
+        made = nativeOf(original, *pixelFormatOf(*chosen), chosen->width, chosen->height, levels,
+                        chosen->hasAlpha != 0);
+        made->filterFlags = chosen->filterFlags;
+        break;
+    }
+    }
+    return made ? std::move(made) : storedCopy(original);
+}
 GameFileImport::~GameFileImport() = default;
 
 void GameFileImport::write(const RsString& path) const
@@ -268,20 +840,3 @@ void TexturePack::write(const RsString& path, bool compress) const
 
 void TexturePack::write(RsOutStream& out, bool compress) const { writeMh2File(out, dictionary, compress); }
 
-std::unique_ptr<RwTextureNativeSection> loadReplacement(const RsString&, const RasterTexture&, const ImportOptions&)
-{
-    throw RsString("not yet");
-}
-
-GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>&, const ImportOptions&)
-    : gamePath(path)
-{
-    throw RsString("not yet");
-}
-
-GameFileImport::GameFileImport(const RsString& path, const std::vector<const RwTextureNativeSection*>&,
-                               const ImportOptions&)
-    : gamePath(path)
-{
-    throw RsString("not yet");
-}

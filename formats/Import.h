@@ -24,6 +24,11 @@ struct ImportOptions {
     std::optional<PixelFormat> format;
 };
 
+// The formats import's --format names: "dxt1", "dxt3", "dxt5", "argb"
+// (A8R8G8B8); nullopt for any other name.
+constexpr const char* encodedFormatNames[] = {"dxt1", "dxt3", "dxt5", "argb"};
+std::optional<PixelFormat> encodedFormatByName(const char* name);
+
 // The replacement the file at `path` (a .png, .dds or .txd) gives for the
 // game texture `original`, in the form import writes (name = original's
 // name; format and level chain chosen as import would). A TXD gives its
@@ -87,6 +92,14 @@ public:
     void writeInPlace() const { write(gamePath); }
 
 private:
+    struct Target;
+    // Reads the target's textures from `original`.
+    void open();
+    // Pairs the TXD textures and pictures at `paths` with the target's.
+    std::vector<const RwTextureNativeSection*> pairFiles(const std::vector<RsString>& paths,
+                                                         const ImportOptions& options);
+    // Lays out the new file with texture i replaced by replacements[i].
+    void finish(const std::vector<const RwTextureNativeSection*>& replacements);
     void prepare(const std::vector<TxdInput>& txd);
 
     RsString gamePath;
@@ -95,6 +108,9 @@ private:
     bool compressed = false;
     bool unchanged = false;
     std::vector<WrittenTexture> written;
+    std::unique_ptr<Target> target;
+    std::vector<TxdInput> txdFiles;                              // TXD files read for the import
+    std::vector<std::unique_ptr<RwTextureNativeSection>> pictures; // textures made from pictures
 };
 
 class TexturePack {

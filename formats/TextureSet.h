@@ -45,3 +45,15 @@ private:
     std::shared_ptr<void> owner; // the dictionary, destroyed as its own type
     std::vector<RasterTexture*> textures;
 };
+
+// A TXD texture held as the set holds a game's: its levels back to back in
+// the raster.
+class TxdTexture : public RasterTexture {
+public:
+    // Copies the levels of `native`.
+    void assign(const RwTextureNativeSection& native);
+};
+
+// The textures of a TXD file read from `file` (from its start), in order;
+// throws RsString with the reader's message.
+TextureSet readTxdTextures(RsInStream& file, const RsString& baseName);

@@ -6,14 +6,8 @@
 
 #include <algorithm>
 
+#include "texture/DdsImage.h"
 #include "texture/PixelFormat.h"
-
-namespace {
-
-constexpr unsigned ddsHeaderSize = 128;
-constexpr unsigned ddsFourCCOffset = 84;
-
-} // namespace
 
 Mh2TextureRecord::Mh2TextureRecord(const uint8_t* bytes)
     : nextOffset(loadLE32(bytes)), width(loadLE32(bytes + 72)), height(loadLE32(bytes + 76)),

@@ -16,6 +16,7 @@
 
 #include "deflate/ZlibCompress.h"
 #include "formats/manhunt2/Mh2TextureRecord.h"
+#include "texture/DdsImage.h"
 #include "texture/PixelFormat.h"
 
 namespace {
@@ -38,20 +39,10 @@ constexpr unsigned recordNext = 0, recordPrevious = 4, recordName = 8, recordNam
                    recordLevelCount = 92, recordPixelOffset = 96, recordKind = 100, recordPixelSize = 104;
 
 constexpr unsigned alignment = 32;
-constexpr unsigned ddsHeaderSize = 128;
 
 // The largest dictionary written: offsets are 32-bit, and the reader takes
 // files below 2 GiB.
 constexpr uint64_t largestDictionary = 0x7FFFFFFFu;
-
-// DDS header fields (offsets in the 128-byte header, the "DDS " magic
-// included) and the flag values of the retail files.
-constexpr unsigned ddsFlags = 8, ddsHeight = 12, ddsWidth = 16, ddsPitch = 20, ddsMipCount = 28,
-                   ddsPixelFormat = 76, ddsCaps = 108;
-constexpr uint32_t ddsdCompressed = 0xA1007;   // caps, height, width, pixel format, mip count, linear size
-constexpr uint32_t ddsdUncompressed = 0x2100F; // the same with a pitch instead of a linear size
-constexpr uint32_t ddscapsMipmapped = 0x401008; // complex, texture, mipmap
-constexpr uint32_t ddscapsSingle = 0x1000;      // texture
 
 unsigned levelCountOf(const RwTextureNativeSection& texture) { return texture.levels.levelCount(); }
 
@@ -86,47 +77,13 @@ RecordKind recordKindOf(const RsTexture& texture)
 // (the encoding tool's tag in the reserved area) is kept.
 void writeDdsHeader(uint8_t* at, const RwTextureNativeSection& texture, const uint8_t* previous)
 {
-    static const uint8_t magic[4] = {'D', 'D', 'S', ' '};
-    if (previous && std::memcmp(previous, magic, 4) == 0) {
-        std::memcpy(at, previous, ddsHeaderSize);
-    } else {
-        std::memset(at, 0, ddsHeaderSize);
-        std::memcpy(at, magic, 4);
-        storeLE32(at + 4, 124);
-    }
-    const unsigned levels = levelCountOf(texture);
-    const PixelFormat pixelFormat = formatOf(texture);
-    const bool compressed = isDxt(pixelFormat);
     uint32_t firstLevel = 0;
     texture.levels.forEachLevel([&, first = true](const uint8_t*, unsigned size) mutable {
         if (first)
             firstLevel = size;
         first = false;
     });
-    storeLE32(at + ddsFlags, compressed ? ddsdCompressed : ddsdUncompressed);
-    storeLE32(at + ddsHeight, texture.height);
-    storeLE32(at + ddsWidth, texture.width);
-    // A linear size (level 0's bytes) for DXT, a pitch for 32-bit pixels.
-    storeLE32(at + ddsPitch, compressed ? firstLevel : uint32_t(texture.width) * 4);
-    storeLE32(at + ddsMipCount, levels);
-
-    uint8_t* format = at + ddsPixelFormat;
-    std::memset(format, 0, 32);
-    storeLE32(format, 32);
-    if (compressed) {
-        storeLE32(format + 4, 0x4); // a four-character code
-        std::memcpy(format + 8, ddsFourCC(pixelFormat).value, 4);
-    } else {
-        // Bytes blue, green, red, alpha: A8R8G8B8, or X8R8G8B8 without alpha.
-        const bool alpha = hasAlphaOf(pixelFormat);
-        storeLE32(format + 4, alpha ? 0x41 : 0x40);
-        storeLE32(format + 12, 32);
-        storeLE32(format + 16, 0x00FF0000);
-        storeLE32(format + 20, 0x0000FF00);
-        storeLE32(format + 24, 0x000000FF);
-        storeLE32(format + 28, alpha ? 0xFF000000 : 0);
-    }
-    storeLE32(at + ddsCaps, levels > 1 ? ddscapsMipmapped : ddscapsSingle);
+    storeDdsHeader(at, formatOf(texture), texture.width, texture.height, levelCountOf(texture), firstLevel, previous);
 }
 
 // The pixel block of a texture: its DDS header and every level.

@@ -259,7 +259,14 @@ void TextureView::startReading(size_t reopen)
         const wxString failure = failureOf([&] { read = reader(path, format, diffuseOnly); });
         if (!read)
             return [this, failure] {
+                if (closeWhenSaved) {
+                    Destroy();
+                    return;
+                }
+                // What was saved before the file was read again is in it.
                 saving = false;
+                changes.clear();
+                updateFileControls();
                 showMessage(failure.empty() ? wxString("unexpected error") : failure);
             };
         std::vector<ViewedTexture> list = read->textures();
@@ -313,10 +320,11 @@ void TextureView::showMessage(const wxString& text)
     panel->Layout();
 }
 
-wxString TextureView::status() const { return statusText->GetLabel(); }
+wxString TextureView::status() const { return statusMessage; }
 
 void TextureView::setStatus(const wxString& text)
 {
+    statusMessage = text;
     statusText->SetLabel(text);
     statusText->Wrap(std::max(200, GetClientSize().x - 12));
     statusText->Show(!text.empty());
@@ -449,9 +457,12 @@ void TextureView::onExportClicked(wxCommandEvent&)
 {
     if (!contents || !showingTexture())
         return;
-    wxFileDialog dialog(this, _("Export texture"), wxEmptyString,
-                        wxString::FromUTF8(contents->exportName(unsigned(textureIndex), PictureFormat::png).c_str()),
-                        exportWildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    // The name export gives the texture, its extension left to the type
+    // chosen in the dialog.
+    const wxFileName offered(
+        wxString::FromUTF8(contents->exportName(unsigned(textureIndex), PictureFormat::png).c_str()));
+    wxFileDialog dialog(this, _("Export texture"), wxEmptyString, offered.GetName(), exportWildcard(),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
     // A name without an extension takes the one of the type chosen.
@@ -513,6 +524,7 @@ void TextureView::replaceTexture(size_t index, const wxString& path)
         return;
     }
     setStatus(wxEmptyString);
+    ++loadingReplacements;
     std::shared_ptr<const TextureFileContents> read = contents;
     worker->post([this, read, index, source](const std::atomic<bool>&) -> TextureViewWorker::Outcome {
         std::shared_ptr<const ReplacementTexture> replacement;
@@ -524,22 +536,30 @@ void TextureView::replaceTexture(size_t index, const wxString& path)
         if (!failure.empty())
             replacement.reset();
         return [this, read, index, replacement, thumbnail, failure] {
-            // The file was read again (saved) meanwhile.
-            if (read != contents)
-                return;
+            --loadingReplacements;
+            // A save asked for meanwhile waits for the replacements.
+            const bool saveNow = loadingReplacements == 0 && deferredSave.has_value();
+            const wxString savePath = deferredSave.value_or(wxString());
+            if (saveNow)
+                deferredSave.reset();
             setStatus(failure);
-            if (!replacement)
-                return;
-            changes.at(index) = replacement;
-            textures.at(index) = replacement->texture();
-            TextureViewGrid::Cell cell;
-            cell.thumbnail = thumbnail;
-            cell.caption = captionOf(textures[index]);
-            cell.changed = true;
-            thumbnails->setCell(index, std::move(cell));
-            updateFileControls();
-            if (showingTexture() && textureIndex == index)
-                showTexture(index);
+            if (replacement && read == contents) {
+                changes.at(index) = replacement;
+                textures.at(index) = replacement->texture();
+                TextureViewGrid::Cell cell;
+                cell.thumbnail = thumbnail;
+                cell.caption = captionOf(textures[index]);
+                cell.changed = true;
+                thumbnails->setCell(index, std::move(cell));
+                updateFileControls();
+                if (showingTexture() && textureIndex == index)
+                    showTexture(index);
+            }
+            // A failure stops it, so that its message stays in sight.
+            if (saveNow && failure.empty() && (!savePath.empty() || unsavedChanges()))
+                saveTo(savePath);
+            else if (saveNow)
+                closeWhenSaved = false;
         };
     });
 }
@@ -598,7 +618,7 @@ void TextureView::onSaveAsClicked(wxCommandEvent&)
 
 void TextureView::save()
 {
-    if (unsavedChanges())
+    if (unsavedChanges() || loadingReplacements != 0)
         saveTo(wxString());
 }
 
@@ -612,6 +632,11 @@ void TextureView::saveTo(const wxString& path)
 {
     if (!contents || saving)
         return;
+    if (loadingReplacements != 0) {
+        deferredSave = path;
+        setStatus(wxString::FromUTF8("saving\xE2\x80\xA6"));
+        return;
+    }
     std::string target;
     const wxString failure = failureOf([&] {
         if (!path.empty())
@@ -638,6 +663,7 @@ void TextureView::saveTo(const wxString& path)
                 return;
             }
             if (closeWhenSaved) {
+                changes.clear();
                 Destroy();
                 return;
             }
@@ -655,13 +681,13 @@ void TextureView::saveTo(const wxString& path)
 
 void TextureView::onClose(wxCloseEvent& event)
 {
-    if (!event.CanVeto() || (!saving && !unsavedChanges())) {
+    if (!event.CanVeto() || (!saving && !unsavedChanges() && loadingReplacements == 0)) {
         Destroy();
         return;
     }
-    event.Veto();
-    if (saving) {
+    if (saving || deferredSave) {
         closeWhenSaved = true;
+        event.Veto();
         return;
     }
     wxMessageDialog ask(this, wxString::Format(_("Save the changes to %s before closing?"), GetTitle()), GetTitle(),
@@ -669,13 +695,17 @@ void TextureView::onClose(wxCloseEvent& event)
     ask.SetYesNoCancelLabels(_("Save"), _("Don't save"), _("Cancel"));
     switch (ask.ShowModal()) {
     case wxID_YES:
+        // The view closes once the file is written, and stays open to show
+        // why when it can't be.
         closeWhenSaved = true;
         saveTo(wxString());
+        event.Veto();
         break;
     case wxID_NO:
         Destroy();
         break;
     default:
+        event.Veto();
         break;
     }
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,8 @@ private:
     TextureFileReader reader;
     bool saving = false;
     bool closeWhenSaved = false;
+    unsigned loadingReplacements = 0;     // replacements whose outcome is awaited
+    std::optional<wxString> deferredSave; // the path of a save that waits for them
 
     wxPanel* panel;
     wxStaticText* messageText;
@@ -117,6 +120,7 @@ private:
     wxButton* saveFileButton;
     wxButton* saveFileAsButton;
     wxStaticText* statusText;
+    wxString statusMessage; // as given: the label holds it wrapped
 
     size_t textureIndex = 0;
     unsigned level = 0;

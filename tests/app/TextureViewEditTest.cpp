@@ -23,6 +23,7 @@
 #include "tests/app/TextureViewTestSupport.h"
 #include "tests/support/Files.h"
 #include "tests/support/Mh2Writer.h"
+#include "tests/support/NifWriter.h"
 #include "tests/support/StoriesWriter.h"
 
 using namespace korvel_test;
@@ -262,6 +263,35 @@ TEST_F(TextureViewEditTest, SaveWritesTheFileAndKeepsTheOriginalOnce)
     EXPECT_EQ(readFile(gamePath + ".bak"), original);
     EXPECT_EQ(listDirectory(dir.path()),
               (std::vector<std::string>{"new look.png", "other.png", "sample.tex", "sample.tex.bak"}));
+}
+
+// With "difuse only" the view leaves a Bully file's normal maps out, but the
+// save still counts them: the replacement lands on its own texture.
+TEST_F(TextureViewEditTest, SaveOfADiffuseOnlyViewReplacesTheRightTexture)
+{
+    NifWriter nif;
+    nif.addTexture("textures\\Wall_n.dds", nifTrueColourImage(nifRgba, 16, 16, 1, 7));
+    nif.addTexture("textures\\Wall.dds", nifTrueColourImage(nifRgba, 16, 16, 1, 9));
+    const std::string path = dir.file("wall.nft");
+    writeFile(path, nif.bytes());
+    const Picture square = makePicture(16, 16);
+    writePng(dir.file("wall.png"), square);
+    auto level0 = [](const std::string& file, unsigned index) {
+        return readTextureFile(file, InputFormat::bully, false)->decodeLevel(index, 0).pixels;
+    };
+
+    auto* view = new TextureView(nullptr, wxString(path), InputFormat::bully, true);
+    views.push_back(view);
+    waitForView(view);
+    ASSERT_EQ(view->grid()->cellCount(), 1u);
+    view->replaceTexture(0, dir.file("wall.png"));
+    waitForView(view);
+    view->save();
+    waitForView(view);
+    ASSERT_EQ(view->status(), "saved");
+    EXPECT_EQ(level0(path, 0), level0(path + ".bak", 0)) << "the normal map stays";
+    EXPECT_EQ(level0(path, 1), square.rgba);
+    EXPECT_EQ(view->grid()->cellCount(), 1u);
 }
 
 // "Save as…" writes a new file and leaves the original alone; the view goes

@@ -4,6 +4,7 @@
 #include "app/TextureView.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <wx/dcbuffer.h>
 #include <wx/dirdlg.h>
@@ -265,9 +266,10 @@ void TextureView::startReading(size_t reopen)
                 }
                 // What was saved before the file was read again is in it.
                 saving = false;
+                contents.reset();
                 changes.clear();
-                updateFileControls();
                 showMessage(failure.empty() ? wxString("unexpected error") : failure);
+                updateFileControls();
             };
         std::vector<ViewedTexture> list = read->textures();
         std::vector<TextureViewGrid::Cell> cells(list.size());
@@ -403,7 +405,7 @@ void TextureView::updateLevelControls()
     saveButton->Enable(shownPixels != nullptr);
     // An export writes the texture as the file holds it: a replacement is
     // the user's own picture already.
-    exportButton->Enable(!changes.at(textureIndex));
+    exportButton->Enable(textureIndex < changes.size() && !changes[textureIndex]);
     replaceButton->Enable(!saving);
     levelPanel->Layout();
 }
@@ -597,9 +599,9 @@ void TextureView::exportAll(const wxString& folder, PictureFormat format)
         size_t written = 0;
         const wxString failure = failureOf([&] { written = read->exportAll(target, format); });
         return [this, failure, written, folder] {
-            setStatus(failure.empty() ? wxString::Format(written == 1 ? _("%zu texture exported to %s")
-                                                                      : _("%zu textures exported to %s"),
-                                                         written, folder)
+            setStatus(failure.empty() ? wxString::Format(written == 1 ? _("%lu texture exported to %s")
+                                                                      : _("%lu textures exported to %s"),
+                                                         static_cast<unsigned long>(written), folder)
                                       : failure);
         };
     });

@@ -19,6 +19,7 @@
 
 #include "app/TextureView.h"
 #include "app/TextureViewGrid.h"
+#include "app/VantryFrame.h"
 #include "core/RsString.h"
 #include "tests/app/TextureViewTestSupport.h"
 #include "tests/support/Files.h"
@@ -104,7 +105,7 @@ Picture storedLevel(const std::string& path, unsigned index)
 
 // Whether the view has gone: a closed window is deleted once the program is
 // idle.
-bool closed(TextureView* view) { return wxPendingDelete.Member(view); }
+bool closed(wxWindow* window) { return wxPendingDelete.Member(window); }
 
 // Answers the question asked on closing with `answer`, recording it.
 class QuestionAnswerer : public wxModalDialogHook {
@@ -383,6 +384,35 @@ TEST_F(TextureViewEditTest, ClosingWithUnsavedChangesAsks)
         else
             EXPECT_EQ(readFile(gamePath), original);
     }
+}
+
+// Closing the main window asks in each view with unsaved changes: one kept
+// open keeps the main window open too.
+TEST_F(TextureViewEditTest, MainWindowAsksItsViewsBeforeClosing)
+{
+    auto* frame = new VantryFrame(nullptr);
+    frame->Show();
+    auto* view = new TextureView(frame, wxString(gamePath), InputFormat::manhunt2, false);
+    view->Show();
+    waitForView(view);
+    view->replaceTexture(decalIndex, picturePath);
+    waitForView(view);
+    {
+        QuestionAnswerer cancel(wxID_CANCEL);
+        EXPECT_FALSE(frame->Close());
+        EXPECT_EQ(cancel.questions.size(), 1u);
+        EXPECT_FALSE(closed(view));
+        EXPECT_FALSE(closed(frame));
+    }
+    {
+        QuestionAnswerer dontSave(wxID_NO);
+        EXPECT_TRUE(frame->Close());
+        EXPECT_EQ(dontSave.questions.size(), 1u);
+        EXPECT_TRUE(closed(view));
+    }
+    EXPECT_EQ(readFile(gamePath), original);
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
 }
 
 // Every failure shows in the view with the library's message, and nothing

@@ -176,8 +176,14 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
                               wxDefaultValidator, "back");
     titleText = new wxStaticText(levelPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxST_ELLIPSIZE_END);
+    exportButton = new wxButton(levelPanel, wxID_ANY, wxString::FromUTF8("Export\xE2\x80\xA6"), wxDefaultPosition,
+                                wxDefaultSize, 0, wxDefaultValidator, "export");
+    replaceButton = new wxButton(levelPanel, wxID_ANY, wxString::FromUTF8("Replace\xE2\x80\xA6"), wxDefaultPosition,
+                                 wxDefaultSize, 0, wxDefaultValidator, "replace");
     titleRow->Add(backButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     titleRow->Add(titleText, 1, wxALIGN_CENTER_VERTICAL);
+    titleRow->Add(exportButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+    titleRow->Add(replaceButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
     levelColumn->Add(titleRow, 0, wxEXPAND | wxALL, 4);
     auto* levelRow = new wxBoxSizer(wxHORIZONTAL);
     previousButton = new wxButton(levelPanel, wxID_ANY, _("previous level"), wxDefaultPosition, wxDefaultSize, 0,
@@ -191,14 +197,8 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
     levelRow->Add(previousButton, 0, wxALIGN_CENTER_VERTICAL);
     levelRow->Add(levelText, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 8);
     levelRow->Add(nextButton, 0, wxALIGN_CENTER_VERTICAL);
-    exportButton = new wxButton(levelPanel, wxID_ANY, wxString::FromUTF8("Export\xE2\x80\xA6"), wxDefaultPosition,
-                                wxDefaultSize, 0, wxDefaultValidator, "export");
-    replaceButton = new wxButton(levelPanel, wxID_ANY, wxString::FromUTF8("Replace\xE2\x80\xA6"), wxDefaultPosition,
-                                 wxDefaultSize, 0, wxDefaultValidator, "replace");
     levelRow->AddStretchSpacer();
-    levelRow->Add(saveButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    levelRow->Add(exportButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    levelRow->Add(replaceButton, 0, wxALIGN_CENTER_VERTICAL);
+    levelRow->Add(saveButton, 0, wxALIGN_CENTER_VERTICAL);
     levelColumn->Add(levelRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
     levelCanvas = new TextureViewLevel(levelPanel);
     levelColumn->Add(levelCanvas, 1, wxEXPAND);

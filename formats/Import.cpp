@@ -298,12 +298,12 @@ std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
     const unsigned count = sameSize || stored_count == 1 ? stored_count : fullChainLength(picture.width, picture.height);
     for (const auto& [level, image] : levelPictures) {
         if (level >= count)
-            throw message("%s.level%u.png: the texture %s gets %u levels", path.c_str(), level, original.name.c_str(),
-                          count);
+            throw message("a level %u is given with %s, but the texture %s gets %u levels", level, path.c_str(),
+                          original.name.c_str(), count);
         if (image.width != levelSide(picture.width, level) || image.height != levelSide(picture.height, level))
-            throw message("%s.level%u.png is %u x %u pixels: level %u of %s is %u x %u", path.c_str(), level,
-                          image.width, image.height, level, original.name.c_str(), levelSide(picture.width, level),
-                          levelSide(picture.height, level));
+            throw message("the level %u given with %s is %u x %u pixels: level %u of %s is %u x %u", level,
+                          path.c_str(), image.width, image.height, level, original.name.c_str(),
+                          levelSide(picture.width, level), levelSide(picture.height, level));
     }
     std::vector<RgbaImage> chain = buildMipChain(picture, count, format == PixelFormat::dxt1);
     for (const auto& [level, image] : levelPictures)
@@ -443,7 +443,7 @@ struct GameFileImport::Target {
     Tcdt tcdt;
     Nft nft;
     RwTextureDictionarySection dictionary;
-    std::vector<std::unique_ptr<TxdTexture>> txdTextures;
+    std::vector<std::unique_ptr<TxdRasterTexture>> txdTextures;
     std::vector<RasterTexture*> textures; // as readTextures or the TXD reader list them
     void (*requireFormat)(const RsTexture&) = requireTxdFormat;
 };
@@ -466,7 +466,20 @@ GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>
 {
     readWholeFile(gamePath, original);
     open();
-    finish(pairFiles(replacementPaths, options));
+    std::vector<ReplacementFile> files(replacementPaths.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        files[i].path = replacementPaths[i];
+        readWholeFile(replacementPaths[i], files[i].bytes);
+    }
+    finish(pairFiles(files, options));
+}
+
+GameFileImport::GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size,
+                               const std::vector<ReplacementFile>& files, const ImportOptions& options)
+    : gamePath(gameName), original(size, gameFile)
+{
+    open();
+    finish(pairFiles(files, options));
 }
 
 GameFileImport::GameFileImport(const RsString& path, const std::vector<const RwTextureNativeSection*>& byIndex,
@@ -538,7 +551,7 @@ void GameFileImport::open()
         target->kind = Target::txd;
         target->requireFormat = requireTxdFormat;
         for (const RwTextureNativeSection& native : target->dictionary) {
-            target->txdTextures.push_back(std::make_unique<TxdTexture>());
+            target->txdTextures.push_back(std::make_unique<TxdRasterTexture>());
             target->txdTextures.back()->assign(native);
             target->textures.push_back(target->txdTextures.back().get());
         }
@@ -548,7 +561,7 @@ void GameFileImport::open()
     }
 }
 
-std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::vector<RsString>& paths,
+std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::vector<ReplacementFile>& files,
                                                                      const ImportOptions& options)
 {
     struct Picture {
@@ -561,15 +574,15 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
     };
     std::vector<Picture> found;
     std::vector<TxdInput> txdInputs;
-    for (const RsString& path : paths) {
-        BufferStream bytes;
-        readWholeFile(path, bytes);
+    for (const ReplacementFile& file : files) {
+        const RsString& path = file.path;
+        const BufferStream& bytes = file.bytes;
         const FileKind kind = kindOf(bytes);
         if (kind == FileKind::txd) {
             auto dictionary = std::make_unique<RwTextureDictionarySection>();
             try {
-                bytes.moveTo(0);
-                readTxd(bytes, *dictionary);
+                BufferStream in(bytes.count, bytes.bytes());
+                readTxd(in, *dictionary);
             } catch (const RsString& failure) {
                 throw RsString("%s: %s", 256, path.c_str(), failure.c_str());
             }
@@ -677,8 +690,7 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
         if (picture->dds) {
             made = fromDds(picture->ddsImage, *textures[index], path);
         } else {
-            const std::string stemPath = endsWithFolded(path, ".png") ? path.substr(0, path.size() - 4) : path;
-            made = fromPicture(picture->png.image, levels[index], *textures[index], options, stemPath);
+            made = fromPicture(picture->png.image, levels[index], *textures[index], options, path);
         }
         written.push_back({textures[index]->name, made != nullptr});
         if (made) {
@@ -728,12 +740,10 @@ std::unique_ptr<RwTextureNativeSection> loadReplacement(const RsString& path, co
     readWholeFile(path, bytes);
     std::unique_ptr<RwTextureNativeSection> made;
     switch (kindOf(bytes)) {
-    case FileKind::png: {
-        const std::string text = path.c_str();
-        const std::string stemPath = endsWithFolded(text, ".png") ? text.substr(0, text.size() - 4) : text;
-        made = fromPicture(decodePng(bytes.bytes(), bytes.count, text).image, {}, original, options, stemPath);
+    case FileKind::png:
+        made = fromPicture(decodePng(bytes.bytes(), bytes.count, path.c_str()).image, {}, original, options,
+                           path.c_str());
         break;
-    }
     case FileKind::dds:
         made = fromDds(decodeDds(bytes.bytes(), bytes.count, path.c_str()), original, path.c_str());
         break;

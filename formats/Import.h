@@ -55,6 +55,13 @@ struct TxdInput {
 // Reads the TXD files at `paths`; a reader's failure comes with the path.
 std::vector<TxdInput> readTxdFiles(const std::vector<RsString>& paths);
 
+// A file given to an import, read into memory: its path (messages name it,
+// and a picture's file name may tell its texture) and its bytes.
+struct ReplacementFile {
+    RsString path;
+    BufferStream bytes;
+};
+
 class GameFileImport {
 public:
     // Reads the game file and every TXD file, pairs each TXD texture with the
@@ -68,6 +75,9 @@ public:
     // name). The target may be a game file or a TXD file.
     GameFileImport(const RsString& targetPath, const std::vector<RsString>& replacementPaths,
                    const ImportOptions& options);
+    // The same for a game file in memory, called `gameName` in messages.
+    GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size,
+                   const std::vector<ReplacementFile>& files, const ImportOptions& options);
     // Replacements by texture index, as the window holds them: one entry per
     // texture of the target as readTextures (Bully: every texture) or the TXD
     // reader lists them; nullptr keeps a texture.
@@ -96,7 +106,7 @@ private:
     // Reads the target's textures from `original`.
     void open();
     // Pairs the TXD textures and pictures at `paths` with the target's.
-    std::vector<const RwTextureNativeSection*> pairFiles(const std::vector<RsString>& paths,
+    std::vector<const RwTextureNativeSection*> pairFiles(const std::vector<ReplacementFile>& files,
                                                          const ImportOptions& options);
     // Lays out the new file with texture i replaced by replacements[i].
     void finish(const std::vector<const RwTextureNativeSection*>& replacements);

@@ -10,7 +10,7 @@ void TextureSet::writeTxdFile(const RsString& path) const
     out.commit();
 }
 
-void TxdTexture::assign(const RwTextureNativeSection& native)
+void TxdRasterTexture::assign(const RwTextureNativeSection& native)
 {
     static_cast<RsTexture&>(*this) = native;
     const uint64_t total = native.levels.byteCount();
@@ -31,7 +31,7 @@ TextureSet readTxdTextures(RsInStream& file, const RsString& baseName)
 {
     RwTextureDictionarySection dictionary;
     readTxd(file, dictionary);
-    auto textures = std::make_unique<RsTextureDictionary<TxdTexture>>();
+    auto textures = std::make_unique<RsTextureDictionary<TxdRasterTexture>>();
     textures->name = baseName;
     textures->allocate(dictionary.count, nullptr);
     for (unsigned i = 0; i < dictionary.count; ++i)

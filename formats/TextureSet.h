@@ -48,7 +48,7 @@ private:
 
 // A TXD texture held as the set holds a game's: its levels back to back in
 // the raster.
-class TxdTexture : public RasterTexture {
+class TxdRasterTexture : public RasterTexture {
 public:
     // Copies the levels of `native`.
     void assign(const RwTextureNativeSection& native);

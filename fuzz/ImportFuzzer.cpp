@@ -1,9 +1,11 @@
-// Fuzz target: an import of a TXD into a game file, both from one input: a
-// 32-bit little-endian length, that many bytes of game file (Manhunt 2 or
-// Bully), then the TXD. Every import that succeeds must write a file its
-// game's reader reads again; a pack of the TXD as well.
+// Fuzz target: an import of a TXD, PNG or DDS file into a game file or a TXD
+// file, both from one input: a 32-bit little-endian length, that many bytes
+// of target (Manhunt 2, Bully or TXD), then the replacement. Every import
+// that succeeds must write a file its reader reads again; a pack of a TXD as
+// well. Pictures find their texture by the name they record.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/BufferStream.h"
 #include "formats/Formats.h"
@@ -19,9 +21,13 @@ void requireReadable(const std::vector<uint8_t>& bytes, const char* what)
 {
     BufferStream in(static_cast<unsigned>(bytes.size()), bytes.data());
     try {
-        if (detectStreamFormat(in) == FileSignature{FileSignature::game, InputFormat::bully}) {
+        const FileSignature signature = detectStreamFormat(in);
+        if (signature == FileSignature{FileSignature::game, InputFormat::bully}) {
             Nft nft;
             nft.load(in, true);
+        } else if (signature.kind == FileSignature::txd) {
+            RwTextureDictionarySection dictionary;
+            readTxd(in, dictionary);
         } else {
             Tcdt tcdt;
             tcdt.load(in);
@@ -44,6 +50,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* game = data + 4;
     const uint8_t* txd = game + gameSize;
     const unsigned txdSize = static_cast<unsigned>(rest - gameSize);
+
+    // A picture: through the import of files, under a name that tells no
+    // texture.
+    if (txdSize >= 4 && (std::memcmp(txd, "\x89PNG", 4) == 0 || std::memcmp(txd, "DDS ", 4) == 0)) {
+        std::vector<ReplacementFile> files(1);
+        files[0].path = txd[0] == 'D' ? "fuzz.dds" : "fuzz.png";
+        files[0].bytes = BufferStream(txdSize, txd);
+        CollectingOutStream imported;
+        bool written = false;
+        try {
+            GameFileImport import("fuzz-game", game, static_cast<unsigned>(gameSize), files, ImportOptions());
+            import.write(imported);
+            written = true;
+        } catch (const RsString&) {
+        }
+        if (written)
+            requireReadable(imported.bytes, "a picture's import");
+        return 0;
+    }
 
     std::vector<TxdInput> inputs;
     try {

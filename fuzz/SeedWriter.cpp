@@ -2,6 +2,7 @@
 // DIR/<target>/, built from the same writers the tests use, so no corpus is
 // kept in the repository.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/support/Mh2ConsoleWriter.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
+#include "tests/support/PictureWriter.h"
 #include "tests/support/StoriesWriter.h"
 
 namespace fs = std::filesystem;
@@ -300,6 +302,27 @@ void writeImportSeeds(const fs::path& root)
     big.addTexture("wall_d.dds", nifDxtImage(nifDxt1, 16, 8, 3, 1));
     big.addTexture("rgba.dds", nifTrueColourImage(nifRgba, 2, 4, 2, 4));
     seed("nft-big", big.bytes(), convertedTxd<Nft>(big.bytes(), true));
+    // Pictures that record their texture, into a game file and into a TXD.
+    auto pictureSeed = [&](const std::string& name, const Bytes& target, const Bytes& picture) {
+        Bytes input(4);
+        storeLE32(input.data(), static_cast<uint32_t>(target.size()));
+        input.insert(input.end(), target.begin(), target.end());
+        input.insert(input.end(), picture.begin(), picture.end());
+        corpus.add(name, input);
+    };
+    PngOptions named;
+    named.textureName = "square";
+    pictureSeed("png-tex", pc, pngFile(8, 8, gradientPicture(8, 8, 1, true), named));
+    named.interlaced = true;
+    pictureSeed("png-interlaced-z2hm", compressed, pngFile(16, 8, gradientPicture(16, 8, 2, true), named));
+    named.interlaced = false;
+    named.textureName = "wall_d";
+    pictureSeed("png-txd", convertedTxd<Nft>(big.bytes(), true), pngFile(4, 4, gradientPicture(4, 4, 3), named));
+    Bytes dds = ddsFile("DXT5", 8, 8, 2, Bytes(64 + 16, 0x33));
+    // The texture name in the reserved words, as export records it.
+    const char tag[] = "KVTNwide";
+    std::memcpy(dds.data() + 32, tag, sizeof tag);
+    pictureSeed("dds-tex", pc, dds);
     std::printf("import: %u seeds\n", corpus.written);
 }
 

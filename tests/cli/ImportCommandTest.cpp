@@ -107,7 +107,9 @@ TEST(CliImport, FailuresLeaveTheGameFileUntouched)
         {{"import", "g.tex", "bad.txd", "--in-place"}, 1, "importing file: g.tex [failed]\nbad.txd: "},
         {{"import", "short.tex", "a.txd", "--in-place"}, 1, "importing file: short.tex [failed]\n"},
         {{"import", "g.tex", "a.txd", "-o", "missing/x.tex"}, 1, "failed to open file missing/x.tex"},
-        {{"import", "a.txd", "a.txd", "-o", "x.tex"}, 1, "a.txd is a TXD file"},
+        // A TXD file is a target too; its reader's failure names it.
+        {{"import", "bad.txd", "a.txd", "-o", "x.tex"}, 1, "importing file: bad.txd [failed]\nbad.txd: "},
+        {{"import", "g.tex", "a.txd", "--format", "dxt9", "--in-place"}, 2, "--format"},
         {{"pack", "a.txd", "-o", "missing/p.tex"}, 1, "packing file: missing/p.tex [failed]\n"},
         {{"pack", "a.txd"}, 2, "--output is required"},
     };
@@ -189,4 +191,31 @@ TEST(CliPack, LogsEachTextureAndCompresses)
     EXPECT_EQ(readFile(dir.file("p.tex"))[0], 'Z');
     ASSERT_EQ(runCli({"p.tex"}, dir.path()).status, 0);
     EXPECT_TRUE(readFile(dir.file("p.txd")) == readFile(dir.file("a.txd")));
+}
+
+// export writes pictures that import takes back unchanged, PNG and DDS; two
+// files export into a folder each.
+TEST(CliExport, PicturesGoBackUnchanged)
+{
+    TempDir dir;
+    writeFile(dir.file("g.tex"), manhuntFile());
+    writeFile(dir.file("a.txd"), txdBytes({dxt1("door", 32, 0x11)}));
+    for (const char* as : {"png", "dds"}) {
+        SCOPED_TRACE(as);
+        const CliRun exported = runCli({"export", "g.tex", "--as", as, "-o", as}, dir.path());
+        ASSERT_EQ(exported.status, 0) << exported.out << exported.err;
+        EXPECT_EQ(linesOf(exported.out).front(), "exporting file: g.tex [done]");
+        std::vector<std::string> arguments = {"import", "g.tex", "-o", std::string("back-") + as + ".tex"};
+        for (const std::string& name : listDirectory(dir.file(as)))
+            arguments.push_back(std::string(as) + "/" + name);
+        const CliRun imported = runCli(arguments, dir.path());
+        ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
+        EXPECT_NE(imported.out.find("[unchanged]"), std::string::npos);
+        EXPECT_TRUE(readFile(dir.file(std::string("back-") + as + ".tex")) == manhuntFile());
+    }
+    const CliRun both = runCli({"export", "g.tex", "a.txd", "-o", "both", "--levels", "all"}, dir.path());
+    ASSERT_EQ(both.status, 0) << both.out << both.err;
+    EXPECT_EQ(listDirectory(dir.file("both")), (std::vector<std::string>{"a", "g"}));
+    EXPECT_TRUE(fileExists(dir.file("both/a/door.png")));
+    EXPECT_EQ(runCli({"export", "g.tex", "--as", "tga", "-o", "x"}, dir.path()).status, 2);
 }

@@ -25,6 +25,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
+#include "tests/support/PictureWriter.h"
 #include "tests/support/StoriesWriter.h"
 
 using namespace korvel_test;
@@ -205,30 +206,53 @@ TEST_F(TextureViewEditTest, ReplacedTextureShowsAtOnce)
     EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"new look.png", "sample.tex"}));
 }
 
-// A picture dropped on a thumbnail replaces that texture; a drop of several
-// files or one beside the cells is refused.
+// A PNG or DDS file dropped on a thumbnail replaces that texture; a drop of
+// several files or one beside the cells is refused.
 TEST_F(TextureViewEditTest, DropOnAThumbnailReplacesIt)
 {
+    // An 8 × 8 DDS of 32-bit pixels with alpha, stored blue first.
+    const Picture small = makePicture(8, 8);
+    Bytes bgra = small.rgba;
+    for (size_t i = 0; i < bgra.size(); i += 4)
+        std::swap(bgra[i], bgra[i + 2]);
+    writeFile(dir.file("small.dds"), ddsFile("", 8, 8, 1, bgra));
+
     TextureView* view = openAndWait(gamePath);
     TextureViewGrid* grid = view->grid();
     auto* target = dynamic_cast<wxFileDropTarget*>(grid->GetDropTarget());
     ASSERT_NE(target, nullptr);
-    const wxRect cell = grid->cellRect(decalIndex);
-    const wxPoint middle = grid->CalcScrolledPosition(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+    auto middleOf = [&](size_t index) {
+        const wxRect cell = grid->cellRect(index);
+        return grid->CalcScrolledPosition(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+    };
     wxArrayString two;
     two.Add(picturePath);
     two.Add(picturePath);
-    EXPECT_FALSE(target->OnDropFiles(middle.x, middle.y, two));
+    EXPECT_FALSE(target->OnDropFiles(middleOf(decalIndex).x, middleOf(decalIndex).y, two));
     EXPECT_FALSE(target->OnDropFiles(grid->GetClientSize().x - 1, grid->GetClientSize().y - 1,
                                      wxArrayString(1, wxString(picturePath))));
-    EXPECT_TRUE(target->OnDropFiles(middle.x, middle.y, wxArrayString(1, wxString(picturePath))));
-    wxTheApp->ProcessPendingEvents();
-    waitForView(view);
-    EXPECT_EQ(view->status(), "");
-    EXPECT_TRUE(grid->cell(decalIndex).changed);
-    EXPECT_TRUE(shows(grid->cell(decalIndex).thumbnail, picture, 4));
-    for (size_t i : {crateIndex, size_t(1)})
-        EXPECT_FALSE(grid->cell(i).changed) << i;
+
+    struct Case {
+        std::string file;
+        size_t index;
+        const Picture& shown;
+        const char* format;
+    };
+    const Case cases[] = {{picturePath, decalIndex, picture, "X8R8G8B8"},
+                          {dir.file("small.dds"), crateIndex, small, "A8R8G8B8"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const wxPoint at = middleOf(c.index);
+        EXPECT_TRUE(target->OnDropFiles(at.x, at.y, wxArrayString(1, wxString(c.file))));
+        wxTheApp->ProcessPendingEvents();
+        waitForView(view);
+        EXPECT_EQ(view->status(), "");
+        const TextureViewGrid::Cell& cell = grid->cell(c.index);
+        EXPECT_TRUE(cell.changed);
+        EXPECT_EQ(cell.caption.at(2), c.format);
+        EXPECT_TRUE(shows(cell.thumbnail, c.shown, 4));
+    }
+    EXPECT_FALSE(grid->cell(1).changed);
     EXPECT_EQ(readFile(gamePath), original);
 }
 

@@ -1,11 +1,15 @@
 // A window showing the textures of one input file before it is converted:
 // thumbnails of every texture, and one texture at full size with its levels
-// and "Save as PNG…". The file is read and decoded on a background thread;
-// the window shows "reading…" meanwhile, and closing it early stops the work.
-// It writes nothing but the PNG files the user saves.
+// and "Save as PNG…". It also edits the file: a texture exported as a picture
+// and replaced by one (or a TXD texture), every texture exported, the file
+// saved through the import. Replacements stay in memory until "Save"; closing
+// with unsaved ones asks first. Reading, decoding, encoding and writing run on
+// a background thread; the window shows "reading…" meanwhile, and closing it
+// early stops the work.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,18 +54,53 @@ public:
     void showThumbnails();
     void savePng(const wxString& path);
 
+    // What the dialogs' OK and a drop run. A picture's format follows the
+    // extension of its name (PNG for none, and ".png" is added).
+    void exportShown(const wxString& path);
+    void replaceShown(const wxString& path);
+    void replaceTexture(size_t index, const wxString& path);
+    void exportAll(const wxString& folder, PictureFormat format);
+    void save();
+    void saveAs(const wxString& path);
+
+    // Whether a replacement waits for "Save".
+    bool unsavedChanges() const;
+    // The last failure, what runs ("saving…") or what the last export or
+    // save did; empty after a replacement that went well.
+    wxString status() const;
+
     static const wxString readingText;
     static const wxString noTexturesText;
 
 private:
-    void startReading(const std::string& path, InputFormat format, bool diffuseOnly, TextureFileReader reader);
+    void startReading(size_t reopen);
     void showMessage(const wxString& text);
+    void setStatus(const wxString& text);
     void updateLevelControls();
+    void updateFileControls();
     void onSaveClicked(wxCommandEvent& event);
+    void onExportClicked(wxCommandEvent& event);
+    void onReplaceClicked(wxCommandEvent& event);
+    void onExportAllClicked(wxCommandEvent& event);
+    void onSaveAsClicked(wxCommandEvent& event);
+    void onClose(wxCloseEvent& event);
+    void saveTo(const wxString& path);
+    wxString shownCaption() const;
 
     std::unique_ptr<TextureViewWorker> worker;
     std::shared_ptr<const TextureFileContents> contents;
     std::vector<ViewedTexture> textures;
+    Replacements changes;
+
+    // What the view reads, and reads again after saving.
+    wxString filePath;
+    InputFormat fileFormat;
+    bool diffuseOnly;
+    TextureFileReader reader;
+    bool saving = false;
+    bool closeWhenSaved = false;
+    unsigned loadingReplacements = 0;     // replacements whose outcome is awaited
+    std::optional<wxString> deferredSave; // the path of a save that waits for them
 
     wxPanel* panel;
     wxStaticText* messageText;
@@ -73,7 +112,15 @@ private:
     wxButton* nextButton;
     wxStaticText* levelText;
     wxButton* saveButton;
+    wxButton* exportButton;
+    wxButton* replaceButton;
     TextureViewLevel* levelCanvas;
+    wxPanel* fileRow;
+    wxButton* exportAllButton;
+    wxButton* saveFileButton;
+    wxButton* saveFileAsButton;
+    wxStaticText* statusText;
+    wxString statusMessage; // as given: the label holds it wrapped
 
     size_t textureIndex = 0;
     unsigned level = 0;

@@ -5,6 +5,7 @@
 
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
+#include <wx/dnd.h>
 #include <wx/settings.h>
 
 #include "app/TextureViewImage.h"
@@ -14,6 +15,22 @@ namespace {
 constexpr int cellMargin = 8;
 constexpr int captionGap = 4;
 constexpr size_t captionLines = 4;
+
+// The colour of a changed texture's frame.
+const wxColour changedColour(230, 120, 0);
+
+// Hands files dropped on the grid to it with where they fell.
+class GridDropTarget : public wxFileDropTarget {
+public:
+    explicit GridDropTarget(TextureViewGrid* grid) : grid(grid) {}
+    bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& paths) override
+    {
+        return grid->dropFiles(wxPoint(x, y), paths);
+    }
+
+private:
+    TextureViewGrid* grid;
+};
 
 } // namespace
 
@@ -33,6 +50,13 @@ TextureViewGrid::TextureViewGrid(wxWindow* parent)
     };
     Bind(wxEVT_SET_FOCUS, repaint);
     Bind(wxEVT_KILL_FOCUS, repaint);
+    SetDropTarget(new GridDropTarget(this));
+}
+
+bool TextureViewGrid::dropFiles(const wxPoint& point, const wxArrayString& paths)
+{
+    const int index = cellAt(CalcUnscrolledPosition(point));
+    return index >= 0 && onDropped && onDropped(size_t(index), paths);
 }
 
 void TextureViewGrid::setCells(std::vector<Cell> newCells)
@@ -42,6 +66,13 @@ void TextureViewGrid::setCells(std::vector<Cell> newCells)
     current = 0;
     layOut();
     Refresh();
+}
+
+void TextureViewGrid::setCell(size_t index, Cell cell)
+{
+    cells.at(index) = std::move(cell);
+    bitmaps.at(index) = wxBitmap();
+    RefreshRect(wxRect(CalcScrolledPosition(cellRect(index).GetPosition()), cellSize()));
 }
 
 wxSize TextureViewGrid::cellSize() const
@@ -116,6 +147,11 @@ void TextureViewGrid::onPaint(wxPaintEvent&)
             dc.DrawRectangle(box);
             const wxString failure = wxControl::Ellipsize(shown.failure, dc, wxELLIPSIZE_END, box.width - 4);
             dc.DrawText(failure, box.x + 2, box.y + 2);
+        }
+        if (shown.changed) {
+            dc.SetPen(wxPen(changedColour, 3));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(wxRect(box).Inflate(3));
         }
         int y = box.GetBottom() + 1 + captionGap;
         for (const wxString& line : shown.caption) {

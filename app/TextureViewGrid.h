@@ -1,12 +1,14 @@
 // The texture view's thumbnails: one cell a texture, each a thumbnail over a
 // checkerboard with its caption below, laid out in as many columns as the
 // width holds and scrolled up and down; a resize lays them out again.
-// Clicking a cell, or Enter on the current one, chooses it.
+// Clicking a cell, or Enter on the current one, chooses it; files dropped on
+// a cell are handed on with its index. A changed texture's cell is framed.
 #pragma once
 
 #include <functional>
 #include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
@@ -17,11 +19,13 @@ public:
         wxImage thumbnail;            // no image when the texture failed to decode
         std::vector<wxString> caption; // name, width × height, format, level count
         wxString failure;             // why there is no thumbnail
+        bool changed = false;         // replaced, not saved yet
     };
 
     explicit TextureViewGrid(wxWindow* parent);
 
     void setCells(std::vector<Cell> cells);
+    void setCell(size_t index, Cell cell);
     size_t cellCount() const { return cells.size(); }
     const Cell& cell(size_t index) const { return cells.at(index); }
     int columnCount() const { return columns; }
@@ -32,6 +36,11 @@ public:
 
     // Called with the index of a chosen cell.
     std::function<void(size_t)> onChosen;
+    // Called with the cell files were dropped on and their paths; returns
+    // whether it takes them.
+    std::function<bool(size_t, const wxArrayString&)> onDropped;
+    // What a drop at `point` (window coordinates) runs.
+    bool dropFiles(const wxPoint& point, const wxArrayString& paths);
 
 private:
     wxSize cellSize() const;

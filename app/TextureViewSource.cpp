@@ -1,22 +1,59 @@
-// The texture view's reading: the conversion's readTextures, the one decoder
-// and the PNG writer beside it.
+// The texture view's reading and writing: the conversion's readTextures, the
+// one decoder, the PNG writer, and the export and import of formats/ beside
+// them.
 #include "app/TextureViewSource.h"
+
+#include <cctype>
 
 #include "core/FileStream.h"
 #include "core/RsString.h"
+#include "formats/Import.h"
+#include "rw/TextureNative.h"
 #include "texture/PixelFormat.h"
 #include "texture/PngImage.h"
 
 namespace {
 
+ViewedTexture viewedOf(const RsTexture& texture, unsigned levelCount)
+{
+    const std::optional<PixelFormat> format = pixelFormatOf(texture);
+    return {texture.name.c_str(), format ? pixelFormatName(*format) : "unknown", texture.width, texture.height,
+            levelCount};
+}
+
+TextureSet readSet(const std::string& path, InputFormat format, bool diffuseOnly)
+{
+    RsString baseName;
+    RsFileInStream file(baseName, inputPathOf(path.c_str()));
+    ReadOptions options;
+    options.diffuseOnly = diffuseOnly;
+    return readTextures(file, baseName, format, options);
+}
+
 class ReadContents : public TextureFileContents {
 public:
-    explicit ReadContents(TextureSet read) : set(std::move(read))
+    ReadContents(const std::string& path, InputFormat format, bool diffuseOnly)
+        : path(path), set(readSet(path, format, diffuseOnly))
     {
-        for (const RasterTexture* texture : set) {
-            const std::optional<PixelFormat> format = pixelFormatOf(*texture);
-            list.push_back({texture->name.c_str(), format ? pixelFormatName(*format) : "unknown", texture->width,
-                            texture->height, texture->mipSizes.count});
+        for (const RasterTexture* texture : set)
+            list.push_back(viewedOf(*texture, texture->mipSizes.count));
+        // The import counts every texture of the file, the ones "difuse
+        // only" leaves out too. Those are told apart by name, so the shown
+        // textures are the file's in order with the others left out.
+        fileTextureCount = set.count();
+        for (unsigned i = 0; i < set.count(); ++i)
+            fileIndex.push_back(i);
+        if (diffuseOnly && formatInfo(format).diffuseFilter) {
+            const TextureSet all = readSet(path, format, false);
+            fileTextureCount = all.count();
+            unsigned next = 0;
+            for (unsigned i = 0; i < set.count(); ++i) {
+                while (next < all.count() && all[next].name != set[i].name)
+                    ++next;
+                if (next == all.count())
+                    throw RsString("%s changed while it was read", 160, path.c_str());
+                fileIndex[i] = next++;
+            }
         }
     }
 
@@ -24,9 +61,7 @@ public:
 
     RgbaImage decodeLevel(unsigned index, unsigned level) const override
     {
-        if (index >= set.count())
-            throw RsString("the file has no texture %u", 64, index);
-        const RasterTexture& texture = set[index];
+        const RasterTexture& texture = at(index);
         if (level >= texture.mipSizes.count)
             throw RsString("texture %s has no level %u", 64, texture.name.c_str(), level);
         // The levels lie back to back from where level 0 begins.
@@ -39,20 +74,141 @@ public:
         return ::decodeLevel(texture, level, texture.raster.bytes() + start, size);
     }
 
+    std::shared_ptr<const ReplacementTexture> loadReplacement(unsigned index,
+                                                              const std::string& picture) const override
+    {
+        return std::make_shared<const ReplacementTexture>(::loadReplacement(picture.c_str(), at(index)));
+    }
+
+    std::string exportName(unsigned index, PictureFormat format) const override
+    {
+        at(index);
+        return exportNames(set, format).at(index).c_str();
+    }
+
+    void exportTexture(unsigned index, const std::string& target, PictureFormat format) const override
+    {
+        at(index);
+        ::exportTexture(set, index, target.c_str(), format);
+    }
+
+    size_t exportAll(const std::string& folder, PictureFormat format) const override
+    {
+        return exportTextures(set, folder.c_str(), format).size();
+    }
+
+    void save(const Replacements& changes, const std::string& target) const override
+    {
+        std::vector<const RwTextureNativeSection*> byIndex(fileTextureCount, nullptr);
+        for (size_t i = 0; i < changes.size() && i < fileIndex.size(); ++i)
+            if (changes[i])
+                byIndex[fileIndex[i]] = &changes[i]->native();
+        const GameFileImport import(path.c_str(), byIndex, ImportOptions());
+        if (!target.empty()) {
+            import.write(target.c_str());
+            return;
+        }
+        import.keepBackup();
+        import.writeInPlace();
+    }
+
 private:
+    const RasterTexture& at(unsigned index) const
+    {
+        if (index >= set.count())
+            throw RsString("the file has no texture %u", 64, index);
+        return set[index];
+    }
+
+    std::string path;
     TextureSet set;
     std::vector<ViewedTexture> list;
+    std::vector<unsigned> fileIndex; // of each shown texture, among all of the file's
+    unsigned fileTextureCount = 0;
 };
 
 } // namespace
 
+ReplacementTexture::ReplacementTexture(std::unique_ptr<RwTextureNativeSection> native) : stored(std::move(native))
+{
+    viewed = viewedOf(*stored, stored->levels.levelCount());
+}
+
+ReplacementTexture::~ReplacementTexture() = default;
+
+RgbaImage ReplacementTexture::decodeLevel(unsigned level) const
+{
+    if (level >= stored->levels.levelCount())
+        throw RsString("texture %s has no level %u", 64, stored->name.c_str(), level);
+    const uint8_t* data = nullptr;
+    unsigned size = 0;
+    unsigned at = 0;
+    stored->levels.forEachLevel([&](const uint8_t* bytes, unsigned count) {
+        if (at++ == level) {
+            data = bytes;
+            size = count;
+        }
+    });
+    return ::decodeLevel(*stored, level, data, size);
+}
+
+namespace {
+
+RsString notPossible(const char* what) { return RsString("this view can't %s", 96, what); }
+
+} // namespace
+
+std::shared_ptr<const ReplacementTexture> TextureFileContents::loadReplacement(unsigned, const std::string&) const
+{
+    throw notPossible("replace textures");
+}
+
+std::string TextureFileContents::exportName(unsigned, PictureFormat) const { return std::string(); }
+
+void TextureFileContents::exportTexture(unsigned, const std::string&, PictureFormat) const
+{
+    throw notPossible("export textures");
+}
+
+size_t TextureFileContents::exportAll(const std::string&, PictureFormat) const
+{
+    throw notPossible("export textures");
+}
+
+void TextureFileContents::save(const Replacements&, const std::string&) const { throw notPossible("save the file"); }
+
 std::unique_ptr<TextureFileContents> readTextureFile(const std::string& path, InputFormat format, bool diffuseOnly)
 {
-    RsString baseName;
-    RsFileInStream file(baseName, inputPathOf(path.c_str()));
-    ReadOptions options;
-    options.diffuseOnly = diffuseOnly;
-    return std::make_unique<ReadContents>(readTextures(file, baseName, format, options));
+    return std::make_unique<ReadContents>(path, format, diffuseOnly);
 }
 
 void saveLevelAsPng(const std::string& path, const RgbaImage& image) { writePng(path, image); }
+
+const PictureFormat exportFormats[2] = {PictureFormat::png, PictureFormat::dds};
+
+const char* pictureFormatLabel(PictureFormat format)
+{
+    return format == PictureFormat::dds ? "DDS textures (every level, in the texture's own format)"
+                                        : "PNG pictures (the first level, 8-bit RGBA)";
+}
+
+const char* exportWildcard() { return "PNG pictures (*.png)|*.png|DDS textures (*.dds)|*.dds"; }
+
+const char* replacementWildcard()
+{
+    return "Pictures and TXD files (*.png;*.dds;*.txd)|*.png;*.PNG;*.dds;*.DDS;*.txd;*.TXD|All files (*)|*";
+}
+
+PictureFormat pictureFormatOfName(const std::string& path, PictureFormat fallback)
+{
+    const size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.')
+        return fallback;
+    std::string extension = path.substr(dot);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (PictureFormat format : exportFormats)
+        if (extension == pictureExtension(format))
+            return format;
+    return fallback;
+}

@@ -1,7 +1,8 @@
 // What the texture view asks of the library: the textures of one input file
-// as the conversion reads them, any level of one decoded to RGBA rows, and a
-// level saved as a PNG file. The view itself knows no format and decodes
-// nothing.
+// as the conversion reads them, any level of one decoded to RGBA rows, a
+// level saved as a PNG file, and the editing loop: pictures in as
+// replacements, textures out as pictures, and the file written back through
+// the import. The view itself knows no format and decodes nothing.
 #pragma once
 
 #include <functional>
@@ -9,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/Export.h"
 #include "formats/Formats.h"
 #include "texture/Decode.h"
+
+class RwTextureNativeSection;
 
 // What a thumbnail's caption tells of a texture.
 struct ViewedTexture {
@@ -21,13 +25,53 @@ struct ViewedTexture {
     unsigned levelCount = 0;
 };
 
-// The textures of one file, read and kept for decoding.
+// A texture "Replace…" or a drop loaded: the texture as the file will hold
+// it once saved, kept in memory until then. Safe to share between threads.
+class ReplacementTexture {
+public:
+    explicit ReplacementTexture(std::unique_ptr<RwTextureNativeSection> native);
+    ~ReplacementTexture();
+    ReplacementTexture(const ReplacementTexture&) = delete;
+    ReplacementTexture& operator=(const ReplacementTexture&) = delete;
+
+    const ViewedTexture& texture() const { return viewed; }
+    // Level `level`; throws RsString.
+    RgbaImage decodeLevel(unsigned level) const;
+    const RwTextureNativeSection& native() const { return *stored; }
+
+private:
+    std::unique_ptr<RwTextureNativeSection> stored;
+    ViewedTexture viewed;
+};
+
+// The view's unsaved changes: one entry per texture shown, empty for a
+// texture kept as the file holds it.
+using Replacements = std::vector<std::shared_ptr<const ReplacementTexture>>;
+
+// The textures of one file, read and kept for decoding, exporting and
+// writing back. Everything but textures() and exportName() runs on the
+// view's worker.
 class TextureFileContents {
 public:
     virtual ~TextureFileContents() = default;
     virtual const std::vector<ViewedTexture>& textures() const = 0;
     // Level `level` of texture `index`; throws RsString.
     virtual RgbaImage decodeLevel(unsigned index, unsigned level) const = 0;
+
+    // The texture the picture or TXD file at `path` gives for texture
+    // `index`, encoded as saving would write it; throws RsString naming the
+    // file.
+    virtual std::shared_ptr<const ReplacementTexture> loadReplacement(unsigned index, const std::string& path) const;
+    // The file name (no folder) texture `index` is exported under.
+    virtual std::string exportName(unsigned index, PictureFormat format) const;
+    // Writes texture `index` as the file holds it to `path`; throws RsString.
+    virtual void exportTexture(unsigned index, const std::string& path, PictureFormat format) const;
+    // Writes every texture into `folder`; returns how many were written.
+    virtual size_t exportAll(const std::string& folder, PictureFormat format) const;
+    // Writes the file with `changes` through the import: to `path`, or with
+    // `path` empty over the file itself, keeping the original once as
+    // "<file>.bak" first. Nothing is written on a failure.
+    virtual void save(const Replacements& changes, const std::string& path) const;
 };
 
 // Reads the file at `path` (narrow, as the converters take it) as `format`,
@@ -40,3 +84,15 @@ std::unique_ptr<TextureFileContents> readTextureFile(const std::string& path, In
 // Writes `image` to `path` as a PNG file, replacing it whole or not at all;
 // throws RsString.
 void saveLevelAsPng(const std::string& path, const RgbaImage& image);
+
+// What the view's file dialogs offer: the pictures it exports ("PNG files
+// (*.png)|*.png|…", in the order of `exportFormats`), and the files a
+// replacement is taken from.
+extern const PictureFormat exportFormats[2];
+// How the export choice names a picture format.
+const char* pictureFormatLabel(PictureFormat format);
+const char* exportWildcard();
+const char* replacementWildcard();
+// The picture format an exported file's name asks for by its extension
+// (without regard to case), or `fallback`.
+PictureFormat pictureFormatOfName(const std::string& path, PictureFormat fallback);

@@ -329,13 +329,21 @@ void VantryFrame::openTextureView(unsigned index)
 
 void VantryFrame::onClose(wxCloseEvent& event)
 {
-    // The texture views go at once; the frame itself goes once the handler
-    // that is running (a batch) has returned.
+    // The texture views go at once, each asking first about unsaved
+    // changes; one kept open (or saving first) keeps the window open too.
+    // The frame itself goes once the handler that is running (a batch) has
+    // returned.
     std::vector<TextureView*> views;
     for (wxWindow* child : GetChildren())
         if (auto* view = dynamic_cast<TextureView*>(child))
             views.push_back(view);
+    bool kept = false;
     for (TextureView* view : views)
-        view->Destroy();
+        if (!view->Close(!event.CanVeto()))
+            kept = true;
+    if (kept && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
     event.Skip();
 }

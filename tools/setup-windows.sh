@@ -10,7 +10,7 @@ packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine64
   dpkg-dev xz-utils
-  libcli11-dev libsquish-dev libpng-dev libdeflate-dev googletest
+  libcli11-dev libsquish-dev libpng-dev libdeflate-dev libstb-dev googletest
   cmake ninja-build
 )
 

@@ -1,0 +1,333 @@
+// Encoding RGBA levels into DXT blocks and 32-bit pixels.
+//
+// A DXT block starts from libsquish's iterative cluster fit (colour weighted
+// by alpha for DXT3/5, as a translucent pixel shows less of its colour); its
+// alpha is libsquish's (DXT3: 4 bits rounded, DXT5: the better of the 6- and
+// 8-value ramps). The colour end points are then refined against the exact
+// palette the decoder builds (texture/Decode: 5:6:5 widened by bit
+// repetition, inner colours rounded down): least-squares end points for the
+// chosen indices, then each 5:6:5 component moved by one step, indices chosen
+// anew each time and a change kept only where the block's error falls. DXT1
+// blocks are refined in both the four-colour and the three-colour mode (whose
+// fourth entry is transparent black), and the better one is kept.
+#include "texture/Encode.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <cstring>
+#include <thread>
+
+#include <squish.h>
+
+#include "core/RsString.h"
+#include "platform/Cores.h"
+
+namespace {
+
+// The 16 pixels of a block as the colour fit sees them: colour, a weight
+// (0 for pixels outside the level, or those of DXT1 that are transparent),
+// and which pixels must take DXT1's transparent entry.
+struct BlockPixels {
+    int colour[16][3];
+    int weight[16];
+    bool transparent[16];
+    bool anyTransparent;
+};
+
+// End points as 5:6:5 components, red, green, blue.
+struct EndPoints {
+    int a[3];
+    int b[3];
+};
+
+constexpr int componentMax[3] = {31, 63, 31};
+
+inline int widen(int value, int channel)
+{
+    return channel == 1 ? (value << 2 | value >> 4) : (value << 3 | value >> 2);
+}
+
+inline uint16_t pack(const int c[3]) { return static_cast<uint16_t>(c[0] << 11 | c[1] << 5 | c[2]); }
+
+inline void unpack(uint16_t packed, int c[3])
+{
+    c[0] = packed >> 11 & 31;
+    c[1] = packed >> 5 & 63;
+    c[2] = packed & 31;
+}
+
+// The error of the block under `ends` in the four- or three-colour mode,
+// with the best index of each pixel; the palette is the decoder's, in the
+// order a, b, then the inner colours (reordered only when written).
+int64_t evaluate(const BlockPixels& block, const EndPoints& ends, bool threeColour, uint32_t& indices)
+{
+    int palette[4][3];
+    for (int c = 0; c < 3; ++c) {
+        const int a = widen(ends.a[c], c), b = widen(ends.b[c], c);
+        palette[0][c] = a;
+        palette[1][c] = b;
+        if (threeColour) {
+            palette[2][c] = (a + b) / 2;
+            palette[3][c] = 0;
+        } else {
+            palette[2][c] = (2 * a + b) / 3;
+            palette[3][c] = (a + 2 * b) / 3;
+        }
+    }
+    const int choices = threeColour ? 3 : 4;
+    int64_t error = 0;
+    indices = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (block.transparent[i]) {
+            indices |= 3u << (2 * i);
+            continue;
+        }
+        int best = 0, bestDistance = INT32_MAX;
+        for (int k = 0; k < choices; ++k) {
+            const int dr = block.colour[i][0] - palette[k][0], dg = block.colour[i][1] - palette[k][1],
+                      db = block.colour[i][2] - palette[k][2];
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = k;
+            }
+        }
+        indices |= uint32_t(best) << (2 * i);
+        error += int64_t(bestDistance) * block.weight[i];
+    }
+    return error;
+}
+
+// The end points that fit the pixels best, by weighted least squares, for
+// the indices given; false where the indices leave them undetermined (all
+// pixels on one end).
+bool leastSquares(const BlockPixels& block, uint32_t indices, bool threeColour, EndPoints& ends)
+{
+    double aa = 0, ab = 0, bb = 0, ax[3] = {}, bx[3] = {};
+    for (int i = 0; i < 16; ++i) {
+        if (block.transparent[i] || block.weight[i] == 0)
+            continue;
+        const unsigned index = indices >> (2 * i) & 3;
+        double alpha;
+        if (index == 0)
+            alpha = 1;
+        else if (index == 1)
+            alpha = 0;
+        else if (threeColour)
+            alpha = 0.5;
+        else
+            alpha = index == 2 ? 2.0 / 3 : 1.0 / 3;
+        const double beta = 1 - alpha, w = block.weight[i];
+        aa += w * alpha * alpha;
+        ab += w * alpha * beta;
+        bb += w * beta * beta;
+        for (int c = 0; c < 3; ++c) {
+            ax[c] += w * alpha * block.colour[i][c];
+            bx[c] += w * beta * block.colour[i][c];
+        }
+    }
+    const double determinant = aa * bb - ab * ab;
+    if (determinant < 1e-6 * (aa + bb) * (aa + bb) || determinant <= 0)
+        return false;
+    for (int c = 0; c < 3; ++c) {
+        const double a = (ax[c] * bb - bx[c] * ab) / determinant, b = (bx[c] * aa - ax[c] * ab) / determinant;
+        const double scale = componentMax[c] / 255.0;
+        ends.a[c] = std::clamp(static_cast<int>(a * scale + 0.5), 0, componentMax[c]);
+        ends.b[c] = std::clamp(static_cast<int>(b * scale + 0.5), 0, componentMax[c]);
+    }
+    return true;
+}
+
+struct Fit {
+    EndPoints ends;
+    uint32_t indices;
+    int64_t error;
+};
+
+// Refines `start` in one mode: rounds of least squares and single steps of
+// each component, each kept only where the error falls, until a round
+// changes nothing.
+Fit refine(const BlockPixels& block, const EndPoints& start, bool threeColour)
+{
+    Fit best{start, 0, 0};
+    best.error = evaluate(block, best.ends, threeColour, best.indices);
+    for (int round = 0; round < 8 && best.error > 0; ++round) {
+        bool improved = false;
+        EndPoints candidate;
+        uint32_t indices;
+        if (leastSquares(block, best.indices, threeColour, candidate)) {
+            const int64_t error = evaluate(block, candidate, threeColour, indices);
+            if (error < best.error) {
+                best = {candidate, indices, error};
+                improved = true;
+            }
+        }
+        for (int end = 0; end < 2; ++end)
+            for (int c = 0; c < 3; ++c)
+                for (int step = -1; step <= 1; step += 2) {
+                    candidate = best.ends;
+                    int& component = end == 0 ? candidate.a[c] : candidate.b[c];
+                    component += step;
+                    if (component < 0 || component > componentMax[c])
+                        continue;
+                    const int64_t error = evaluate(block, candidate, threeColour, indices);
+                    if (error < best.error) {
+                        best = {candidate, indices, error};
+                        improved = true;
+                    }
+                }
+        if (!improved)
+            break;
+    }
+    return best;
+}
+
+// Writes a fit as a colour block: four-colour blocks need the first end
+// point above the second, three-colour ones not above it; swapping the ends
+// swaps indices 0 and 1 (and 2 and 3 in four-colour mode).
+void storeColourBlock(const Fit& fit, bool threeColour, uint8_t* out)
+{
+    uint16_t first = pack(fit.ends.a), second = pack(fit.ends.b);
+    uint32_t indices = fit.indices;
+    if (!threeColour && first == second) {
+        indices = 0; // every entry is the same colour
+    } else if (threeColour ? first > second : first < second) {
+        std::swap(first, second);
+        uint32_t swapped = 0;
+        for (int i = 0; i < 16; ++i) {
+            uint32_t index = indices >> (2 * i) & 3;
+            if (index < 2)
+                index ^= 1;
+            else if (!threeColour)
+                index ^= 1; // 2 <-> 3
+            swapped |= index << (2 * i);
+        }
+        indices = swapped;
+    }
+    out[0] = static_cast<uint8_t>(first);
+    out[1] = static_cast<uint8_t>(first >> 8);
+    out[2] = static_cast<uint8_t>(second);
+    out[3] = static_cast<uint8_t>(second >> 8);
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = static_cast<uint8_t>(indices >> (8 * i));
+}
+
+// Encodes one block of 16 RGBA pixels, `mask` telling which lie inside the
+// level, into the block's bytes at `out`.
+void encodeBlock(const uint8_t* rgba, int mask, PixelFormat format, uint8_t* out)
+{
+    const bool dxt1 = format == PixelFormat::dxt1;
+    const int kind = dxt1 ? squish::kDxt1 : format <= PixelFormat::dxt3 ? squish::kDxt3 : squish::kDxt5;
+    const int flags = kind | squish::kColourIterativeClusterFit | (dxt1 ? 0 : squish::kWeightColourByAlpha);
+    squish::CompressMasked(rgba, mask, out, flags);
+
+    BlockPixels block;
+    block.anyTransparent = false;
+    for (int i = 0; i < 16; ++i) {
+        const bool inside = (mask >> i & 1) != 0;
+        const int alpha = rgba[i * 4 + 3];
+        for (int c = 0; c < 3; ++c)
+            block.colour[i][c] = rgba[i * 4 + c];
+        block.transparent[i] = dxt1 && inside && alpha < 128;
+        block.anyTransparent |= block.transparent[i];
+        block.weight[i] = !inside || block.transparent[i] ? 0 : dxt1 ? 1 : alpha + 1;
+    }
+
+    uint8_t* colourBlock = dxt1 ? out : out + 8;
+    EndPoints start;
+    unpack(static_cast<uint16_t>(colourBlock[0] | colourBlock[1] << 8), start.a);
+    unpack(static_cast<uint16_t>(colourBlock[2] | colourBlock[3] << 8), start.b);
+    // libsquish's own choice: a DXT1 block whose first end point is not above
+    // its second is in three-colour mode.
+    const bool squishThree = dxt1 && pack(start.a) <= pack(start.b);
+    uint32_t squishIndices;
+    const int64_t squishError = evaluate(block, start, squishThree, squishIndices);
+
+    Fit best = refine(block, start, block.anyTransparent);
+    bool bestThree = block.anyTransparent;
+    if (dxt1 && !block.anyTransparent) {
+        Fit three = refine(block, start, true);
+        if (three.error < best.error) {
+            best = three;
+            bestThree = true;
+        }
+    }
+    if (best.error < squishError)
+        storeColourBlock(best, bestThree, colourBlock);
+}
+
+void copyBlock(const RgbaImage& level, unsigned bx, unsigned by, uint8_t rgba[64], int& mask)
+{
+    mask = 0;
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 4; ++x) {
+            const unsigned px = std::min(bx * 4 + x, level.width - 1), py = std::min(by * 4 + y, level.height - 1);
+            if (bx * 4 + x < level.width && by * 4 + y < level.height)
+                mask |= 1 << (y * 4 + x);
+            std::memcpy(rgba + (y * 4 + x) * 4, level.pixels.data() + (size_t(py) * level.width + px) * 4, 4);
+        }
+}
+
+} // namespace
+
+std::vector<uint8_t> encodeLevel(const RgbaImage& level, PixelFormat format, unsigned threads)
+{
+    if (level.width == 0 || level.height == 0)
+        throw RsString("a picture without pixels can't be encoded");
+    const uint64_t pixelCount = uint64_t(level.width) * level.height;
+    if (level.pixels.size() != pixelCount * 4)
+        throw RsString("a picture of %u x %u pixels doesn't hold 4 bytes a pixel", 96, level.width, level.height);
+
+    std::vector<uint8_t> out(static_cast<size_t>(levelBytes(format, level.width, level.height)));
+    if (!isDxt(format)) {
+        const uint8_t opaque = format == PixelFormat::x8r8g8b8 ? 0xFF : 0;
+        const uint8_t* in = level.pixels.data();
+        for (uint64_t i = 0; i < pixelCount; ++i) {
+            out[i * 4 + 0] = in[i * 4 + 2];
+            out[i * 4 + 1] = in[i * 4 + 1];
+            out[i * 4 + 2] = in[i * 4 + 0];
+            out[i * 4 + 3] = static_cast<uint8_t>(in[i * 4 + 3] | opaque);
+        }
+        return out;
+    }
+
+    const unsigned blocksAcross = (level.width + 3) / 4, blocksDown = (level.height + 3) / 4;
+    const size_t blockSize = blockBytes(format);
+    std::atomic<unsigned> nextRow{0};
+    auto work = [&] {
+        uint8_t rgba[64];
+        int mask;
+        for (unsigned by; (by = nextRow.fetch_add(1)) < blocksDown;)
+            for (unsigned bx = 0; bx < blocksAcross; ++bx) {
+                copyBlock(level, bx, by, rgba, mask);
+                encodeBlock(rgba, mask, format, out.data() + (size_t(by) * blocksAcross + bx) * blockSize);
+            }
+    };
+    // Each block is encoded alone, so the rows may go to any thread in any
+    // order. Small levels aren't worth a thread's start.
+    unsigned threadCount = threads ? threads : platform::coreCount();
+    if (pixelCount < 128 * 128)
+        threadCount = 1;
+    threadCount = std::min(threadCount, blocksDown);
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threadCount; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: those started, and this one, do the rest
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return out;
+}
+
+bool hasPartialAlpha(const RgbaImage& image)
+{
+    for (size_t i = 3; i < image.pixels.size(); i += 4)
+        if (image.pixels[i] != 0 && image.pixels[i] != 0xFF)
+            return true;
+    return false;
+}

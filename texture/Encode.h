@@ -1,0 +1,26 @@
+// Pictures back into stored texture data: an RGBA level becomes DXT1/3/5
+// blocks (libsquish's best colour fit, then each block's end points refined
+// against the palette the decoder rebuilds) or 32-bit pixels. Every writer
+// that takes a picture encodes through here.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "texture/Decode.h"
+#include "texture/PixelFormat.h"
+
+// The stored bytes of `level` in `format`: DXT blocks, row by row of 4 x 4
+// blocks (levelBytes(format, width, height) bytes), or 32-bit pixels in blue,
+// green, red, alpha order (X8R8G8B8 stores alpha 255). DXT1 has one-bit
+// alpha: pixels of alpha below 128 become the block's transparent entry.
+// DXT2 and DXT4 blocks are made as DXT3 and DXT5 ones, of the colours as
+// given (the decoder shows them as stored, premultiplied or not).
+// Large levels are encoded on `threads` threads (0: every core); the bytes
+// do not depend on how many. Throws RsString for an empty level or one whose
+// pixel bytes don't match its sides.
+std::vector<uint8_t> encodeLevel(const RgbaImage& level, PixelFormat format, unsigned threads = 0);
+
+// Whether any pixel has an alpha other than 0 and 255: such a picture needs
+// DXT3, DXT5 or A8R8G8B8, as DXT1 keeps only one bit of alpha.
+bool hasPartialAlpha(const RgbaImage& image);

@@ -1,0 +1,150 @@
+// Level chains filtered with stb_image_resize, whose implementation is
+// compiled here, once for the project.
+//
+// Every level is filtered from level 0 itself, not from the level above, so
+// filtering errors do not add up down the chain. stb_image_resize turns sRGB
+// colour into linear light, weights each pixel's colour by its alpha (with a
+// tiny floor, so wholly transparent regions keep their own colour) and
+// filters alpha linearly, as a channel of its own.
+//
+// Alpha-tested textures (fences, grates, leaves) lose coverage when filtered:
+// a one-pixel wire of alpha 255 over alpha 0 becomes alpha 128 and then 64,
+// and falls under the alpha test. Each level of such a texture is therefore
+// remapped so that the share of its pixels with alpha 128 or more is level
+// 0's, to the nearest pixel.
+#include "texture/MipChain.h"
+
+#include <algorithm>
+#include <utility>
+
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb_image_resize.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include "core/RsString.h"
+
+namespace {
+
+uint64_t coveredPixels(const RgbaImage& image)
+{
+    uint64_t covered = 0;
+    for (size_t i = 3; i < image.pixels.size(); i += 4)
+        covered += image.pixels[i] >= 128;
+    return covered;
+}
+
+// Remaps the alpha of `level` so that exactly `target` of its pixels have
+// alpha 128 or more. The threshold is the alpha of the target-th highest
+// pixel: it moves to 128, alpha above it and below it is stretched linearly.
+// Where several pixels share the threshold's alpha and only some of them
+// may pass (small levels of a fence, whose alpha is nearly even), an ordered
+// dither picks which, so the passing pixels spread evenly.
+void keepCoverage(RgbaImage& level, uint64_t target)
+{
+    uint64_t histogram[256] = {};
+    for (size_t i = 3; i < level.pixels.size(); i += 4)
+        ++histogram[level.pixels[i]];
+    if (target == 0) {
+        for (size_t i = 3; i < level.pixels.size(); i += 4)
+            level.pixels[i] = static_cast<uint8_t>(level.pixels[i] * 127 / 255);
+        return;
+    }
+    unsigned threshold = 255;
+    uint64_t above = 0; // pixels of alpha above the threshold
+    while (above + histogram[threshold] < target) {
+        above += histogram[threshold];
+        --threshold;
+    }
+    const uint64_t passingAtThreshold = target - above;
+    if (threshold == 128 && passingAtThreshold == histogram[128])
+        return;
+
+    uint8_t map[256];
+    for (unsigned a = 0; a < 256; ++a)
+        map[a] = static_cast<uint8_t>(a < threshold       ? a * 128 / threshold
+                                      : threshold == 255 ? 255
+                                                         : 128 + (a - threshold) * 127 / (255 - threshold));
+    // The pixels at the threshold in dither order: a 4 x 4 Bayer matrix, then
+    // position.
+    static const uint8_t bayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+    std::vector<std::pair<uint8_t, size_t>> atThreshold;
+    if (passingAtThreshold < histogram[threshold])
+        for (unsigned y = 0; y < level.height; ++y)
+            for (unsigned x = 0; x < level.width; ++x) {
+                const size_t pixel = size_t(y) * level.width + x;
+                if (level.pixels[pixel * 4 + 3] == threshold)
+                    atThreshold.emplace_back(bayer[(y & 3) * 4 + (x & 3)], pixel);
+            }
+    std::sort(atThreshold.begin(), atThreshold.end());
+    for (size_t i = 3; i < level.pixels.size(); i += 4)
+        level.pixels[i] = map[level.pixels[i]];
+    for (size_t k = passingAtThreshold; k < atThreshold.size(); ++k)
+        level.pixels[atThreshold[k].second * 4 + 3] = 127;
+}
+
+} // namespace
+
+unsigned fullChainLength(unsigned width, unsigned height)
+{
+    if (width == 0 || height == 0)
+        return 0;
+    unsigned levels = 1;
+    for (unsigned side = std::max(width, height); side > 1; side >>= 1)
+        ++levels;
+    return levels;
+}
+
+bool isCutOut(const RgbaImage& image)
+{
+    uint64_t nearEnds = 0;
+    for (size_t i = 3; i < image.pixels.size(); i += 4)
+        nearEnds += image.pixels[i] <= 16 || image.pixels[i] >= 255 - 16;
+    return nearEnds * 5 >= uint64_t(image.pixels.size() / 4) * 4;
+}
+
+std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCount, bool oneBitAlpha)
+{
+    const uint64_t pixels0 = uint64_t(level0.width) * level0.height;
+    if (pixels0 == 0 || level0.pixels.size() != pixels0 * 4)
+        throw RsString("a picture without pixels has no levels");
+    const unsigned fullLength = fullChainLength(level0.width, level0.height);
+    if (levelCount == 0 || levelCount > fullLength)
+        throw RsString("a picture of its size has 1 to %u levels, not %u", 96, fullLength, levelCount);
+
+    const bool cutOut = oneBitAlpha || isCutOut(level0);
+    const uint64_t covered0 = cutOut ? coveredPixels(level0) : 0;
+    std::vector<RgbaImage> chain;
+    chain.reserve(levelCount);
+    chain.push_back(level0);
+    for (unsigned i = 1; i < levelCount; ++i) {
+        RgbaImage level;
+        level.width = levelSide(level0.width, i);
+        level.height = levelSide(level0.height, i);
+        const uint64_t pixels = uint64_t(level.width) * level.height;
+        level.pixels.resize(static_cast<size_t>(pixels * 4));
+        if (!stbir_resize_uint8_generic(level0.pixels.data(), static_cast<int>(level0.width),
+                                        static_cast<int>(level0.height), 0, level.pixels.data(),
+                                        static_cast<int>(level.width), static_cast<int>(level.height), 0, 4, 3, 0,
+                                        STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB, nullptr))
+            throw RsString("level %u of a picture could not be filtered: out of memory", 96, i);
+        if (cutOut) {
+            // The nearest whole number of pixels to level 0's share.
+            keepCoverage(level, (covered0 * pixels * 2 + pixels0) / (pixels0 * 2));
+            if (oneBitAlpha)
+                for (size_t p = 3; p < level.pixels.size(); p += 4)
+                    level.pixels[p] = level.pixels[p] >= 128 ? 0xFF : 0;
+        }
+        chain.push_back(std::move(level));
+    }
+    return chain;
+}

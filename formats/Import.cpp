@@ -12,7 +12,9 @@
 #include "formats/Formats.h"
 #include "formats/bully/NftWriter.h"
 #include "formats/manhunt2/Mh2InStream.h"
+#include "formats/manhunt2/Ps2PspWriter.h"
 #include "formats/manhunt2/TcdtWriter.h"
+#include "formats/manhunt2/WiiWriter.h"
 #include "platform/File.h"
 #include "rw/TextureDictionary.h"
 #include "texture/PixelFormat.h"
@@ -36,6 +38,13 @@ void requireWholeLevels(const RwTextureNativeSection& texture)
                            texture.name.c_str(), level, size);
         ++level;
     });
+}
+
+// The console writers decode any texture a TXD holds.
+void requireKnownFormat(const RsTexture& texture)
+{
+    if (!pixelFormatOf(texture))
+        throw RsString("the texture %s is in no known format", 128, texture.name.c_str());
 }
 
 struct TxdFiles {
@@ -149,15 +158,16 @@ std::vector<TxdInput> readTxdFiles(const std::vector<RsString>& paths)
     return inputs;
 }
 
-GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>& txdPaths) : gamePath(path)
+GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>& txdPaths, Mh2Platform platform)
+    : gamePath(path), platform(platform)
 {
     readWholeFile(gamePath, original);
     prepare(readTxdFiles(txdPaths));
 }
 
 GameFileImport::GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size,
-                               const std::vector<TxdInput>& txd)
-    : gamePath(gameName), original(size, gameFile)
+                               const std::vector<TxdInput>& txd, Mh2Platform platform)
+    : gamePath(gameName), platform(platform), original(size, gameFile)
 {
     prepare(txd);
 }
@@ -173,17 +183,20 @@ void GameFileImport::prepare(const std::vector<TxdInput>& txdInputs)
         BufferStream& plain = inflated ? *inflated : original;
         plain.moveTo(0);
         Tcdt tcdt;
-        tcdt.load(plain);
-        // Only PC dictionaries hold DDS pixel blocks.
-        for (const Mh2Texture& texture : tcdt)
-            if (texture.raster.count < 4 || std::memcmp(texture.raster.bytes(), "DDS ", 4) != 0)
-                throw RsString("%s is not a Manhunt 2 PC dictionary: textures can be imported into PC files only",
-                               128, gamePath.c_str());
-        TxdFiles txd = texturesOf(txdInputs, requireMh2PcFormat);
+        tcdt.load(plain, platform);
+        wii = tcdt.platform == Mh2Platform::wii;
+        const bool pc = tcdt.platform == Mh2Platform::pc;
+        TxdFiles txd = texturesOf(txdInputs, pc ? requireMh2PcFormat : requireKnownFormat);
         auto replacements = pairTextures(txd, tcdt, gamePath, written);
         unchanged = std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
-        if (!unchanged)
+        if (unchanged)
+            ;
+        else if (pc)
             rewriteTcdt(result, plain, tcdt, replacements);
+        else if (wii)
+            rewriteTdct(result, plain, tcdt, replacements);
+        else
+            rewritePs2Psp(result, plain, tcdt, replacements, tcdt.platform == Mh2Platform::ps2);
     } else if (signature == FileSignature{FileSignature::game, InputFormat::bully}) {
         original.moveTo(0);
         Nft nft;
@@ -217,7 +230,7 @@ void GameFileImport::write(RsOutStream& out) const
     if (unchanged)
         out.writeBlock(original.bytes(), original.count);
     else if (compressed)
-        writeMh2File(out, result, true);
+        writeMh2File(out, result, true, wii);
     else
         out.writeBlock(result.bytes(), result.count);
 }

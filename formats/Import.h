@@ -10,6 +10,7 @@
 
 #include "core/BufferStream.h"
 #include "core/RsString.h"
+#include "formats/Formats.h"
 
 class RwTextureDictionarySection;
 
@@ -37,9 +38,13 @@ public:
     // name in the TXD files with the k-th of that name in the game file) and
     // lays out the new game file. Throws RsString, naming the file at fault,
     // a TXD texture without a namesake or a texture the game can't hold.
-    GameFileImport(const RsString& gamePath, const std::vector<RsString>& txdPaths);
+    // `platform` other than automatic reads a Manhunt 2 file as that
+    // platform's, as conversion does.
+    GameFileImport(const RsString& gamePath, const std::vector<RsString>& txdPaths,
+                   Mh2Platform platform = Mh2Platform::automatic);
     // The same for a game file in memory, called `gameName` in messages.
-    GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size, const std::vector<TxdInput>& txd);
+    GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size, const std::vector<TxdInput>& txd,
+                   Mh2Platform platform = Mh2Platform::automatic);
     ~GameFileImport();
     GameFileImport(const GameFileImport&) = delete;
     GameFileImport& operator=(const GameFileImport&) = delete;
@@ -60,9 +65,11 @@ private:
     void prepare(const std::vector<TxdInput>& txd);
 
     RsString gamePath;
+    Mh2Platform platform;
     BufferStream original;
     BufferStream result;
     bool compressed = false;
+    bool wii = false; // a Wii file: its envelope is "MH2Z"
     bool unchanged = false;
     std::vector<WrittenTexture> written;
 };

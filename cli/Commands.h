@@ -33,6 +33,7 @@ struct ImportOptions {
     std::string gameFile;
     std::vector<std::string> txdFiles;
     std::string output; // empty with inPlace
+    std::string platform; // as for convert
     bool inPlace = false;
     bool quiet = false;
 };

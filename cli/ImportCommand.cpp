@@ -45,7 +45,8 @@ int runImport(const ImportOptions& options)
     catchInterrupts();
     try {
         const RsString gamePath = inputPaths({options.gameFile}).front();
-        GameFileImport import(gamePath, inputPaths(options.txdFiles));
+        GameFileImport import(gamePath, inputPaths(options.txdFiles),
+                              mh2PlatformByCommandName(options.platform.c_str()));
         if (interrupted())
             return reportInterrupted();
         if (options.inPlace) {

@@ -103,7 +103,7 @@ int main(int argc, char** argv)
 
     ImportOptions import;
     CLI::App* importCommand = app.add_subcommand(
-        "import", "Write the textures of TXD files into a Manhunt 2 PC .tex or Bully .nft file");
+        "import", "Write the textures of TXD files into a Manhunt 2 .tex (PC, PS2, PSP, Wii) or Bully .nft file");
     importCommand->add_option("GAMEFILE", import.gameFile, "The .tex or .nft file whose textures are replaced")
         ->required()
         ->type_name("");
@@ -115,6 +115,9 @@ int main(int argc, char** argv)
     CLI::Option* inPlace = importCommand->add_flag(
         "--in-place", import.inPlace, "Replace GAMEFILE, keeping the original once as GAMEFILE.bak");
     importOutput->excludes(inPlace);
+    importCommand->add_option("--platform", import.platform,
+                              "Manhunt 2: read GAMEFILE as made for pc, ps2, psp or wii, as for convert")
+        ->check(CLI::IsMember(platformNames));
     importCommand->add_flag("-q,--quiet", import.quiet, "Print only failures");
     importCommand->footer("Prints \"replacing texture: NAME [done]\" for each texture written (\"[unchanged]\" for one "
                           "that holds the game's own image), or \"importing file: GAMEFILE [failed]\" and the reason "

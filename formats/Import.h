@@ -1,8 +1,9 @@
 // The way back from TXD files to the games: edited TXD textures written into
-// an existing Manhunt 2 PC ".tex" or Bully ".nft" file (import), or packed
-// into a new Manhunt 2 PC dictionary (pack). Everything is read, checked and
-// laid out in memory first; only then is a file written, through a temporary
-// file renamed over the target, so a failure never touches the game file.
+// an existing Manhunt 2 ".tex" (PC, PS2, PSP, Wii) or Bully ".nft" file
+// (import), or packed into a new Manhunt 2 PC dictionary (pack). Everything
+// is read, checked and laid out in memory first; only then is a file
+// written, through a temporary file renamed over the target, so a failure
+// never touches the game file.
 #pragma once
 
 #include <memory>

@@ -30,10 +30,14 @@
 namespace {
 
 // The band of rows that row y reads: where its blocks begin.
-inline const unsigned char* bandOf(const unsigned char* src, unsigned y, unsigned width)
+inline size_t bandOffset(unsigned y, unsigned width)
 {
     unsigned p = (((y & ~3u) >> 1) + (y & 1)) & 7;
-    return src + static_cast<size_t>(y & ~15u) * width + static_cast<size_t>(p) * width * 2;
+    return static_cast<size_t>(y & ~15u) * width + static_cast<size_t>(p) * width * 2;
+}
+inline const unsigned char* bandOf(const unsigned char* src, unsigned y, unsigned width)
+{
+    return src + bandOffset(y, width);
 }
 
 #if defined(__SSE2__)
@@ -114,6 +118,50 @@ unsigned unswizzle4(unsigned char* dst, const unsigned char* src, unsigned width
     return width * height;
 }
 
+namespace {
+
+// The way back, with the same column tables: every row's pixels go to the
+// bytes of its band that unswizzleRows takes them from.
+void swizzleRows(unsigned char* dst, const unsigned char* src, unsigned width, unsigned height)
+{
+    std::vector<unsigned> columns(2 * static_cast<size_t>(width));
+    unsigned* plain = columns.data();
+    unsigned* rotated = plain + width;
+    for (unsigned x = 0; x < width; ++x) {
+        unsigned block = (x & ~15u) * 2 + ((x >> 2) & 2);
+        plain[x] = block + (x & 7) * 4;
+        rotated[x] = block + ((x + 4) & 7) * 4;
+    }
+    for (unsigned y = 0; y < height; ++y) {
+        unsigned char* band = dst + bandOffset(y, width) + ((y >> 1) & 1);
+        const unsigned* column = ((y + 2) & 4) ? rotated : plain;
+        const unsigned char* row = src + static_cast<size_t>(y) * width;
+        for (unsigned x = 0; x < width; ++x)
+            band[column[x]] = row[x];
+    }
+}
+
+} // namespace
+
+void swizzle8(unsigned char* dst, const unsigned char* src, unsigned width, unsigned height)
+{
+    swizzleRows(dst, src, width, height);
+}
+
+void swizzle4(unsigned char* dst, const unsigned char* src, unsigned width, unsigned height)
+{
+    const size_t count = static_cast<size_t>(width) * height;
+    std::unique_ptr<unsigned char[]> elements(new unsigned char[count]);
+    swizzleRows(elements.get(), src, width, height);
+    packNibbles(dst, elements.get(), count / 2);
+}
+
+void packNibbles(unsigned char* out, const unsigned char* indices, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>((indices[2 * i] & 0x0F) | (indices[2 * i + 1] << 4));
+}
+
 unsigned untilePsp(uint8_t* dst, const uint8_t* src, size_t stored, unsigned pitch, unsigned rowBytes, unsigned rows)
 {
     if (pitch % pspTileBytes != 0 || pitch < rowBytes)
@@ -139,6 +187,24 @@ unsigned untilePsp(uint8_t* dst, const uint8_t* src, size_t stored, unsigned pit
             std::memcpy(out + wholeTiles * pspTileBytes, in + wholeTiles * tileBytes, tail);
     }
     return rows;
+}
+
+void tilePsp(uint8_t* dst, const uint8_t* src, unsigned pitch, unsigned rowBytes, unsigned rows)
+{
+    if (pitch % pspTileBytes != 0 || pitch < rowBytes)
+        throw RsString("unable to tile rows of %u bytes stored %u bytes apart: tiled rows are a multiple of %u bytes",
+                       128, rowBytes, pitch, pspTileBytes);
+    std::memset(dst, 0, static_cast<size_t>(pspTiledBytes(pitch, rows)));
+    const size_t tileBytes = pspTileBytes * pspTileRows;
+    const size_t tileRowBytes = tileBytes * (pitch / pspTileBytes);
+    for (unsigned y = 0; y < rows; ++y) {
+        uint8_t* out = dst + (y / pspTileRows) * tileRowBytes + (y % pspTileRows) * pspTileBytes;
+        const uint8_t* in = src + static_cast<size_t>(y) * rowBytes;
+        for (unsigned b = 0; b < rowBytes; b += pspTileBytes) {
+            const unsigned n = rowBytes - b < pspTileBytes ? rowBytes - b : pspTileBytes;
+            std::memcpy(out + (b / pspTileBytes) * tileBytes, in + b, n);
+        }
+    }
 }
 
 namespace {
@@ -208,6 +274,22 @@ void unswizzle32(RsPixel* rows, const RsPixel* source, unsigned width, unsigned 
             }
             yBits = (yBits - yMask) & yMask;
         }
+    }
+}
+
+void swizzle32(RsPixel* stored, const RsPixel* rows, unsigned width, unsigned height)
+{
+    uint32_t xMask, yMask;
+    swizzleMasks(static_cast<uint16_t>(width), static_cast<uint16_t>(height), xMask, yMask);
+    const RsPixel* in = rows;
+    uint32_t yBits = 0;
+    for (unsigned y = 0; y < height; ++y) {
+        uint32_t xBits = 0;
+        for (unsigned x = 0; x < width; ++x) {
+            stored[xBits | yBits] = *in++;
+            xBits = (xBits - xMask) & xMask;
+        }
+        yBits = (yBits - yMask) & yMask;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "texture/RasterTexture.h"
 
@@ -25,6 +26,26 @@ constexpr unsigned unswizzle8MinHeight = 4;
 // bytes; writes width x height indices, one a byte, in rows into `dst`;
 // returns the pixel count. The sizes are those of unswizzle8.
 unsigned unswizzle4(unsigned char* dst, const unsigned char* src, unsigned width, unsigned height);
+
+// The way back: `width` x `height` one-byte pixels in rows at `src` into the
+// block layout at `dst` (the same count of bytes). Sides as for unswizzle8.
+void swizzle8(unsigned char* dst, const unsigned char* src, unsigned width, unsigned height);
+// 4-bit indices, one a byte in rows at `src`, into the block layout on
+// nibbles: `dst` receives width x height / 2 bytes.
+void swizzle4(unsigned char* dst, const unsigned char* src, unsigned width, unsigned height);
+
+// Two 4-bit indices a stored byte, the left (even) one in the low nibble: the
+// inverse of splitNibbles, from 2n indices at `indices` into n bytes at `out`.
+// Only the low four bits of each index are kept.
+void packNibbles(unsigned char* out, const unsigned char* indices, size_t n);
+
+// PS2 CLUTs of 256 entries keep the colour of index i in slot i with bits 3
+// and 4 exchanged. The exchange is its own inverse: it gives the index of a
+// slot as well.
+constexpr unsigned clutSlot(unsigned index)
+{
+    return (index & 0xE7u) | ((index & 0x08u) << 1) | ((index & 0x10u) >> 1);
+}
 
 // The PSP keeps 4-, 8- and 32-bit levels in tiles of 16 bytes by 8 rows (128
 // bytes, rows in order), tiles left to right, then top to bottom; rows are
@@ -47,6 +68,12 @@ inline uint64_t pspTiledBytes(unsigned pitch, unsigned rows)
 unsigned untilePsp(uint8_t* dst, const uint8_t* src, size_t stored, unsigned pitch, unsigned rowBytes,
                    unsigned rows);
 
+// The way back: `rows` rows of `rowBytes` bytes at `src` into tiles at `dst`
+// over rows of `pitch` bytes (a multiple of 16, at least `rowBytes`). `dst`
+// holds pspTiledBytes(pitch, rows) bytes; the padding of rows and of the last
+// tile row is zero. Throws RsString for a pitch untilePsp refuses.
+void tilePsp(uint8_t* dst, const uint8_t* src, unsigned pitch, unsigned rowBytes, unsigned rows);
+
 // The interleaved-to-row masks of unswizzle32, exposed for tests and writers.
 void swizzleMasks(uint16_t width, uint16_t height, uint32_t& xMask, uint32_t& yMask);
 
@@ -57,6 +84,10 @@ void unswizzle32(PixelRaster& raster, uint16_t width, uint16_t height);
 // The same order from `source` (width x height pixels, powers of two, both
 // checked by the caller) into rows at `rows`, which must not overlap it.
 void unswizzle32(RsPixel* rows, const RsPixel* source, unsigned width, unsigned height);
+
+// The way back: rows of `width` x `height` pixels (powers of two) at `rows`
+// into the interleaved order at `stored`, which must not overlap them.
+void swizzle32(RsPixel* stored, const RsPixel* rows, unsigned width, unsigned height);
 
 struct RasterSize {
     uint16_t width;
@@ -123,3 +154,27 @@ struct ConsoleRaster {
 // kept. Name, width and height of the texture are the caller's.
 unsigned expandConsoleLevels(const ConsoleRaster& raster, const uint8_t* stored, size_t storedSize,
                              const uint8_t* palette, RasterTexture& texture);
+
+// The levels of `raster.levelCount` (at least 1) that it can store as
+// pictures: each level's sides both 1 or more, and its bytes whole in the
+// layout (a 4-bit quarter of half a byte, or a tiled level under 8 rows and
+// more than one tile wide, is not). Writers cap a chain with it.
+unsigned consoleLevelsHeld(const ConsoleRaster& raster);
+
+// The way back from expandConsoleLevels: lays out `levels` as `raster`
+// describes them and returns the stored bytes of every level, level 0 first,
+// without the palette. A 4- or 8-bit level is one index a byte, in rows; a
+// 32-bit level is red, green, blue, alpha a pixel (alpha at full scale,
+// narrowed when `raster.halfScaleAlpha`), in rows. Level i must hold the
+// pixels expandConsoleLevels gives level i; the level count is that of
+// `levels`, and `raster.levelCount` must equal it. Row padding, the tail of
+// a tile row and the spare nibble of an odd 4-bit row are zero. Throws
+// RsString when the raster cannot hold the levels as given.
+std::vector<uint8_t> storeConsoleLevels(const ConsoleRaster& raster, const std::vector<std::vector<uint8_t>>& levels);
+
+// The palette as `raster` stores it after its levels, from `palette` (red,
+// green, blue, alpha at full scale, 4 bytes an entry, at most 2^depth
+// entries): entries in slot order (CLUT for 256 entries when
+// `raster.clutOrder`), alpha narrowed when `raster.halfScaleAlpha`, unused
+// entries opaque black. Empty for 32-bit rasters.
+std::vector<uint8_t> storeConsolePalette(const ConsoleRaster& raster, const std::vector<uint8_t>& palette);

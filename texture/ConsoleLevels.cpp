@@ -5,6 +5,7 @@
 // looked up in the palette.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "texture/ConsoleLayout.h"
@@ -19,6 +20,7 @@ struct LevelPlan {
     unsigned rowSpacing;    // stored bytes from one row to the next
     unsigned rows;          // stored rows (quarters: 1 row of all the level's bytes)
     bool swizzled;
+    size_t storedBytes;     // the level's stored bytes, padding included
 };
 
 unsigned side(unsigned full, unsigned level) { return level < 32 ? full >> level : 0; }
@@ -50,7 +52,7 @@ std::vector<LevelPlan> planLevels(const ConsoleRaster& r, size_t storedSize)
     const unsigned rowBytesZero = static_cast<unsigned>((uint64_t(r.width) * r.depth + 7) / 8);
     size_t offset = 0;
     for (unsigned i = 0; i < declared; ++i) {
-        LevelPlan level{side(r.width, i), side(r.height, i), 0, offset, 0, 0, 0, false};
+        LevelPlan level{side(r.width, i), side(r.height, i), 0, offset, 0, 0, 0, false, 0};
         uint64_t levelStored;
         if (r.rows == ConsoleRaster::quarters) {
             // The byte counts size the level; its sides only unswizzle it.
@@ -100,6 +102,7 @@ std::vector<LevelPlan> planLevels(const ConsoleRaster& r, size_t storedSize)
                                                                  level.height >= unswizzle8MinHeight &&
                                                                  area <= level.pixels);
         }
+        level.storedBytes = static_cast<size_t>(levelStored);
         plan.push_back(level);
         offset += static_cast<size_t>(levelStored);
     }
@@ -255,4 +258,123 @@ unsigned expandConsoleLevels(const ConsoleRaster& r, const uint8_t* stored, size
     texture.hasAlpha = translucent ? 1 : 0;
     texture.raster.moveTo(0);
     return static_cast<unsigned>(plan.size());
+}
+
+unsigned consoleLevelsHeld(const ConsoleRaster& r)
+{
+    const std::vector<LevelPlan> plan = planLevels(r, std::numeric_limits<size_t>::max());
+    unsigned held = 0;
+    while (held < plan.size() && plan[held].width != 0 && plan[held].height != 0 &&
+           plan[held].pixels == size_t(plan[held].width) * plan[held].height)
+        ++held;
+    return held;
+}
+
+std::vector<uint8_t> storeConsoleLevels(const ConsoleRaster& r, const std::vector<std::vector<uint8_t>>& levels)
+{
+    if (r.depth != 4 && r.depth != 8 && r.depth != 32)
+        throw RsString("unable to write a raster of %u bits per pixel: 4, 8 and 32 are written", 80, r.depth);
+    if (levels.empty() || std::max(r.levelCount, 1u) != levels.size())
+        throw RsString("a raster declaring %u levels is given %u", 64, r.levelCount,
+                       static_cast<unsigned>(levels.size()));
+    // The chain a reader plans from unbounded data: what each level must hold
+    // and where it lies.
+    const std::vector<LevelPlan> plan = planLevels(r, std::numeric_limits<size_t>::max());
+    if (plan.size() < levels.size())
+        throw RsString("a raster of %u x %u pixels holds only %u levels at its depth", 96, r.width, r.height,
+                       static_cast<unsigned>(plan.size()));
+    const unsigned elementBytes = r.depth == 32 ? 4 : 1;
+    uint64_t total = 0;
+    for (size_t n = 0; n < levels.size(); ++n) {
+        if (levels[n].size() != uint64_t(plan[n].pixels) * elementBytes)
+            throw RsString("level %u of a raster holds %u bytes where its sides need %u", 96, static_cast<unsigned>(n),
+                           static_cast<unsigned>(levels[n].size()),
+                           static_cast<unsigned>(uint64_t(plan[n].pixels) * elementBytes));
+        total += plan[n].storedBytes;
+    }
+    if (total > containerByteLimit)
+        throwAllocationFailure(static_cast<unsigned>(std::min<uint64_t>(total, 0xFFFFFFFFu)));
+
+    std::vector<uint8_t> out(static_cast<size_t>(total), 0);
+    std::vector<uint8_t> ordered, rowsOut;
+    for (size_t n = 0; n < levels.size(); ++n) {
+        const LevelPlan& level = plan[n];
+        const std::vector<uint8_t>& in = levels[n];
+        // The level's rows of rowBytes, as levelRows gives them back.
+        rowsOut.assign(size_t(level.rows) * level.rowBytes, 0);
+        if (r.depth == 32) {
+            ordered.assign(in.begin(), in.end());
+            if (r.halfScaleAlpha)
+                for (size_t i = 3; i < ordered.size(); i += 4)
+                    ordered[i] = narrowHalfScaleAlpha(ordered[i]);
+            if (level.swizzled) {
+                // Pixels past width x height (quarters) stay where they are.
+                std::memcpy(rowsOut.data(), ordered.data(), ordered.size());
+                swizzle32(reinterpret_cast<RsPixel*>(rowsOut.data()), reinterpret_cast<const RsPixel*>(ordered.data()),
+                          level.width, level.height);
+            } else {
+                std::memcpy(rowsOut.data(), ordered.data(), ordered.size());
+            }
+        } else {
+            const uint8_t* indices = in.data();
+            if (level.swizzled) {
+                const size_t area = size_t(level.width) * level.height;
+                ordered.assign(in.begin(), in.end());
+                swizzle8(ordered.data(), in.data(), level.width, level.height);
+                std::memcpy(ordered.data() + area, in.data() + area, in.size() - area);
+                indices = ordered.data();
+            }
+            if (r.depth == 8) {
+                std::memcpy(rowsOut.data(), indices, in.size());
+            } else if (r.rows == ConsoleRaster::quarters || level.width == 2 * level.rowBytes) {
+                packNibbles(rowsOut.data(), indices, in.size() / 2);
+            } else {
+                // An odd row leaves its last high nibble zero.
+                std::vector<uint8_t> row(2 * size_t(level.rowBytes), 0);
+                for (unsigned y = 0; y < level.rows; ++y) {
+                    std::memcpy(row.data(), indices + size_t(y) * level.width, level.width);
+                    packNibbles(rowsOut.data() + size_t(y) * level.rowBytes, row.data(), level.rowBytes);
+                }
+            }
+        }
+        uint8_t* at = out.data() + level.offset;
+        if (r.rows == ConsoleRaster::pspRows && r.tiled) {
+            // Tiles of the last tile row that lie past the level's stored
+            // bytes hold nothing of it (a level under 8 rows one tile wide).
+            std::vector<uint8_t> tiles(static_cast<size_t>(pspTiledBytes(level.rowSpacing, level.rows)));
+            tilePsp(tiles.data(), rowsOut.data(), level.rowSpacing, level.rowBytes, level.rows);
+            std::memcpy(at, tiles.data(), std::min(tiles.size(), level.storedBytes));
+        } else if (level.rowSpacing == level.rowBytes) {
+            std::memcpy(at, rowsOut.data(), rowsOut.size());
+        } else {
+            for (unsigned y = 0; y < level.rows; ++y)
+                std::memcpy(at + size_t(y) * level.rowSpacing, rowsOut.data() + size_t(y) * level.rowBytes,
+                            level.rowBytes);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> storeConsolePalette(const ConsoleRaster& r, const std::vector<uint8_t>& palette)
+{
+    if (r.depth == 32)
+        return {};
+    const unsigned entries = 1u << r.depth;
+    if (palette.size() % 4 != 0 || palette.size() / 4 > entries)
+        throw RsString("a palette of %u bytes does not fit %u entries", 64, static_cast<unsigned>(palette.size()),
+                       entries);
+    const bool clut = r.clutOrder && entries == 256;
+    std::vector<uint8_t> stored(size_t(entries) * 4);
+    for (unsigned i = 0; i < entries; ++i) {
+        uint8_t* slot = stored.data() + 4 * size_t(clut ? clutSlot(i) : i);
+        if (4 * size_t(i) < palette.size()) {
+            std::memcpy(slot, palette.data() + 4 * size_t(i), 4);
+        } else {
+            slot[0] = slot[1] = slot[2] = 0;
+            slot[3] = 255;
+        }
+        if (r.halfScaleAlpha)
+            slot[3] = narrowHalfScaleAlpha(slot[3]);
+    }
+    return stored;
 }

@@ -1,13 +1,14 @@
 // Encoding RGBA levels into DXT blocks and 32-bit pixels.
 //
 // A DXT block starts from libsquish's iterative cluster fit (colour weighted
-// by alpha for DXT3/5, as a translucent pixel shows less of its colour); its
-// alpha is libsquish's (DXT3: 4 bits rounded, DXT5: the better of the 6- and
-// 8-value ramps). The colour end points are then refined against the exact
-// palette the decoder builds (texture/Decode: 5:6:5 widened by bit
-// repetition, inner colours rounded down): least-squares end points for the
-// chosen indices, then each 5:6:5 component moved by one step, indices chosen
-// anew each time and a change kept only where the block's error falls. DXT1
+// by alpha for DXT3/5, as a translucent pixel shows less of its colour) and
+// its alpha (DXT3: 4 bits rounded, DXT5: the better of the 6- and 8-value
+// ramps). The end points are then refined against the exact palette the
+// decoder builds (texture/Decode: 5:6:5 widened by bit repetition, inner
+// values rounded down): least-squares end points for the chosen indices,
+// then each 5:6:5 component (or DXT5 alpha end point) moved by one step,
+// indices chosen anew each time and a change kept only where the block's
+// error falls. DXT1
 // blocks are refined in both the four-colour and the three-colour mode (whose
 // fourth entry is transparent black), and the better one is kept.
 #include "texture/Encode.h"
@@ -213,6 +214,103 @@ void storeColourBlock(const Fit& fit, bool threeColour, uint8_t* out)
         out[4 + i] = static_cast<uint8_t>(indices >> (8 * i));
 }
 
+// DXT5 alpha: two end points and 3-bit indices. A first end point above
+// the second gives eight values (the ends and six between), otherwise six
+// (the ends, four between) and 0 and 255. The error of a pair of end points,
+// in stored order, with each pixel's best index; pixels outside the level
+// (mask bit clear) count nothing.
+int64_t evaluateAlpha(const uint8_t* rgba, int mask, int first, int second, uint64_t& indices)
+{
+    int values[8] = {first, second};
+    if (first > second) {
+        for (int i = 1; i < 7; ++i)
+            values[i + 1] = ((7 - i) * first + i * second) / 7;
+    } else {
+        for (int i = 1; i < 5; ++i)
+            values[i + 1] = ((5 - i) * first + i * second) / 5;
+        values[6] = 0;
+        values[7] = 255;
+    }
+    int64_t error = 0;
+    indices = 0;
+    for (int p = 0; p < 16; ++p) {
+        if (!(mask >> p & 1))
+            continue;
+        const int alpha = rgba[p * 4 + 3];
+        int best = 0, bestDistance = INT32_MAX;
+        for (int k = 0; k < 8; ++k) {
+            const int distance = (alpha - values[k]) * (alpha - values[k]);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = k;
+            }
+        }
+        indices |= uint64_t(best) << (3 * p);
+        error += bestDistance;
+    }
+    return error;
+}
+
+// Refines libsquish's DXT5 alpha end points as the colour ones are: least
+// squares for the chosen indices, then single steps of either end point,
+// kept only where the error falls; a step may cross into the other mode.
+void refineAlpha(const uint8_t* rgba, int mask, uint8_t* out)
+{
+    int first = out[0], second = out[1];
+    uint64_t indices;
+    int64_t error = evaluateAlpha(rgba, mask, first, second, indices);
+    const int64_t squishError = error;
+    for (int round = 0; round < 8 && error > 0; ++round) {
+        bool improved = false;
+        auto consider = [&](int a, int b) {
+            if (a < 0 || a > 255 || b < 0 || b > 255)
+                return;
+            uint64_t candidateIndices;
+            const int64_t candidateError = evaluateAlpha(rgba, mask, a, b, candidateIndices);
+            if (candidateError < error) {
+                first = a;
+                second = b;
+                indices = candidateIndices;
+                error = candidateError;
+                improved = true;
+            }
+        };
+        double aa = 0, ab = 0, bb = 0, ax = 0, bx = 0;
+        const int steps = first > second ? 7 : 5;
+        for (int p = 0; p < 16; ++p) {
+            const int index = static_cast<int>(indices >> (3 * p) & 7);
+            if (!(mask >> p & 1) || (steps == 5 && index >= 6))
+                continue;
+            const double alpha = index == 0 ? 1 : index == 1 ? 0 : double(steps - (index - 1)) / steps,
+                         beta = 1 - alpha, x = rgba[p * 4 + 3];
+            aa += alpha * alpha;
+            ab += alpha * beta;
+            bb += beta * beta;
+            ax += alpha * x;
+            bx += beta * x;
+        }
+        const double determinant = aa * bb - ab * ab;
+        if (determinant > 1e-6) {
+            const int a = std::clamp(static_cast<int>((ax * bb - bx * ab) / determinant + 0.5), 0, 255);
+            const int b = std::clamp(static_cast<int>((bx * aa - ax * ab) / determinant + 0.5), 0, 255);
+            consider(a, b);
+        }
+        const int a = first, b = second;
+        consider(a - 1, b);
+        consider(a + 1, b);
+        consider(a, b - 1);
+        consider(a, b + 1);
+        if (!improved)
+            break;
+    }
+    if (error >= squishError)
+        return;
+    out[0] = static_cast<uint8_t>(first);
+    out[1] = static_cast<uint8_t>(second);
+    for (int i = 0; i < 6; ++i)
+        out[2 + i] = static_cast<uint8_t>(indices >> (8 * i));
+}
+
 // Encodes one block of 16 RGBA pixels, `mask` telling which lie inside the
 // level, into the block's bytes at `out`.
 void encodeBlock(const uint8_t* rgba, int mask, PixelFormat format, uint8_t* out)
@@ -221,6 +319,8 @@ void encodeBlock(const uint8_t* rgba, int mask, PixelFormat format, uint8_t* out
     const int kind = dxt1 ? squish::kDxt1 : format <= PixelFormat::dxt3 ? squish::kDxt3 : squish::kDxt5;
     const int flags = kind | squish::kColourIterativeClusterFit | (dxt1 ? 0 : squish::kWeightColourByAlpha);
     squish::CompressMasked(rgba, mask, out, flags);
+    if (kind == squish::kDxt5)
+        refineAlpha(rgba, mask, out);
 
     BlockPixels block;
     block.anyTransparent = false;
@@ -238,12 +338,10 @@ void encodeBlock(const uint8_t* rgba, int mask, PixelFormat format, uint8_t* out
     EndPoints start;
     unpack(static_cast<uint16_t>(colourBlock[0] | colourBlock[1] << 8), start.a);
     unpack(static_cast<uint16_t>(colourBlock[2] | colourBlock[3] << 8), start.b);
-    // libsquish's own choice: a DXT1 block whose first end point is not above
-    // its second is in three-colour mode.
-    const bool squishThree = dxt1 && pack(start.a) <= pack(start.b);
-    uint32_t squishIndices;
-    const int64_t squishError = evaluate(block, start, squishThree, squishIndices);
-
+    // Each refinement starts from libsquish's end points with the indices
+    // chosen anew, which alone is never worse than libsquish's own indices
+    // (chosen in floating point); the mode libsquish chose is among those
+    // tried, so the block written is never worse than libsquish's.
     Fit best = refine(block, start, block.anyTransparent);
     bool bestThree = block.anyTransparent;
     if (dxt1 && !block.anyTransparent) {
@@ -253,8 +351,7 @@ void encodeBlock(const uint8_t* rgba, int mask, PixelFormat format, uint8_t* out
             bestThree = true;
         }
     }
-    if (best.error < squishError)
-        storeColourBlock(best, bestThree, colourBlock);
+    storeColourBlock(best, bestThree, colourBlock);
 }
 
 void copyBlock(const RgbaImage& level, unsigned bx, unsigned by, uint8_t rgba[64], int& mask)

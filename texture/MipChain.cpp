@@ -44,41 +44,48 @@ uint64_t coveredPixels(const RgbaImage& image)
 }
 
 // Remaps the alpha of `level` so that exactly `target` of its pixels have
-// alpha 128 or more. The threshold is the alpha of the target-th highest
-// pixel: it moves to 128, alpha above it and below it is stretched linearly.
-// Where several pixels share the threshold's alpha and only some of them
-// may pass (small levels of a fence, whose alpha is nearly even), an ordered
-// dither picks which, so the passing pixels spread evenly.
+// alpha 128 or more, changing it as little as that allows: the threshold is
+// the alpha nearest 128 that splits the pixels so, it moves to 128, and alpha
+// above and below it is stretched linearly (a level that already passes the
+// target stays as it is). Where several pixels share the threshold's alpha
+// and only some of them may pass (small levels of a fence, whose alpha is
+// nearly even), an ordered dither picks which, so the passing pixels spread
+// evenly.
 void keepCoverage(RgbaImage& level, uint64_t target)
 {
-    uint64_t histogram[256] = {};
+    uint64_t histogram[257] = {};
     for (size_t i = 3; i < level.pixels.size(); i += 4)
         ++histogram[level.pixels[i]];
-    if (target == 0) {
-        for (size_t i = 3; i < level.pixels.size(); i += 4)
-            level.pixels[i] = static_cast<uint8_t>(level.pixels[i] * 127 / 255);
-        return;
-    }
-    unsigned threshold = 255;
+    // The alpha of the target-th highest pixel (256 when none may pass).
+    unsigned threshold = 256;
     uint64_t above = 0; // pixels of alpha above the threshold
-    while (above + histogram[threshold] < target) {
+    while (target > 0 && above + histogram[threshold] < target) {
         above += histogram[threshold];
         --threshold;
     }
     const uint64_t passingAtThreshold = target - above;
-    if (threshold == 128 && passingAtThreshold == histogram[128])
-        return;
+    const bool split = passingAtThreshold < histogram[threshold];
+    if (!split) {
+        // Any threshold above the next lower alpha splits the pixels alike.
+        unsigned lower = threshold;
+        while (lower > 0 && histogram[lower - 1] == 0)
+            --lower;
+        threshold = std::clamp(128u, lower, threshold);
+        if (threshold == 128)
+            return;
+    }
 
     uint8_t map[256];
     for (unsigned a = 0; a < 256; ++a)
         map[a] = static_cast<uint8_t>(a < threshold       ? a * 128 / threshold
                                       : threshold == 255 ? 255
                                                          : 128 + (a - threshold) * 127 / (255 - threshold));
-    // The pixels at the threshold in dither order: a 4 x 4 Bayer matrix, then
-    // position.
+    // The pixels at the threshold in dither order when only some of them
+    // pass: a 4 x 4 Bayer matrix, then position; those after the ones that
+    // pass fall just under 128.
     static const uint8_t bayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
     std::vector<std::pair<uint8_t, size_t>> atThreshold;
-    if (passingAtThreshold < histogram[threshold])
+    if (split)
         for (unsigned y = 0; y < level.height; ++y)
             for (unsigned x = 0; x < level.width; ++x) {
                 const size_t pixel = size_t(y) * level.width + x;

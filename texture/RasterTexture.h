@@ -106,6 +106,14 @@ constexpr uint8_t widenHalfScaleAlpha(unsigned alpha)
     return static_cast<uint8_t>((alpha * 255u) >> 7 > 255u ? 255u : (alpha * 255u) >> 7);
 }
 
+// The way back to the half scale: the a whose widened value lies nearest to
+// `alpha` (the lower on a tie), so that narrowing inverts widening exactly on
+// every value widening gives, and 255 stays opaque.
+constexpr uint8_t narrowHalfScaleAlpha(unsigned alpha)
+{
+    return static_cast<uint8_t>(alpha >= 255u ? 128u : (alpha + 1u) >> 1);
+}
+
 // exchangeRedAndBlue for pixels whose alpha is on that half scale, widening
 // it as well.
 void exchangeRedAndBlueWideningAlpha(unsigned char* pixels, size_t count);

@@ -74,7 +74,7 @@ TEST(Encode, DxtRoundTripsWithinTolerance)
 }
 
 // The refinement keeps a change only where the block's error falls: no
-// block comes out worse than libsquish's own cluster fit.
+// block's colour (nor DXT5 alpha) comes out worse than libsquish's own fit.
 TEST(Encode, NoBlockWorseThanLibsquish)
 {
     for (PixelFormat format : {PixelFormat::dxt1, PixelFormat::dxt5}) {
@@ -85,7 +85,7 @@ TEST(Encode, NoBlockWorseThanLibsquish)
         const int flags = (format == PixelFormat::dxt1 ? squish::kDxt1 : squish::kDxt5 | squish::kWeightColourByAlpha) |
                           squish::kColourIterativeClusterFit;
         const unsigned blockSize = blockBytes(format);
-        double oursTotal = 0, squishTotal = 0;
+        double oursTotal[2] = {}, squishTotal[2] = {}; // colour, alpha
         for (unsigned by = 0; by < 16; ++by)
             for (unsigned bx = 0; bx < 16; ++bx) {
                 uint8_t rgba[64], squishBlock[16], ours[64], theirs[64];
@@ -94,19 +94,24 @@ TEST(Encode, NoBlockWorseThanLibsquish)
                 squish::Compress(rgba, squishBlock, flags);
                 squish::Decompress(ours, stored.data() + (by * 16 + bx) * blockSize, flags);
                 squish::Decompress(theirs, squishBlock, flags);
-                double oursError = 0, squishError = 0;
+                double oursError[2] = {}, squishError[2] = {};
                 for (unsigned i = 0; i < 64; ++i) {
-                    if (i % 4 == 3)
-                        continue;
-                    const double w = format == PixelFormat::dxt1 ? 1 : rgba[i | 3] + 1;
-                    oursError += w * (ours[i] - rgba[i]) * (ours[i] - rgba[i]);
-                    squishError += w * (theirs[i] - rgba[i]) * (theirs[i] - rgba[i]);
+                    const bool alpha = i % 4 == 3;
+                    const double w = alpha || format == PixelFormat::dxt1 ? 1 : rgba[i | 3] + 1;
+                    oursError[alpha] += w * (ours[i] - rgba[i]) * (ours[i] - rgba[i]);
+                    squishError[alpha] += w * (theirs[i] - rgba[i]) * (theirs[i] - rgba[i]);
                 }
-                ASSERT_LE(oursError, squishError) << "block " << bx << ", " << by;
-                oursTotal += oursError;
-                squishTotal += squishError;
+                for (int part = 0; part < 2; ++part) {
+                    ASSERT_LE(oursError[part], squishError[part]) << (part ? "alpha" : "colour") << " of block "
+                                                                  << bx << ", " << by;
+                    oursTotal[part] += oursError[part];
+                    squishTotal[part] += squishError[part];
+                }
             }
-        EXPECT_LT(oursTotal, squishTotal);
+        EXPECT_LT(oursTotal[0], squishTotal[0]);
+        if (format == PixelFormat::dxt5) {
+            EXPECT_LT(oursTotal[1], squishTotal[1]);
+        }
     }
 }
 

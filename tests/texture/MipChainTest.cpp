@@ -135,6 +135,20 @@ TEST(MipChain, CutOutKeepsCoverage)
     }
 }
 
+// A level whose coverage is already level 0's keeps its alpha: an opaque
+// picture with a translucent stripe (cut-out by the rule) is filtered only.
+TEST(MipChain, CoverageAlreadyKeptLeavesAlpha)
+{
+    RgbaImage picture = filled(32, 32, {80, 90, 100, 255});
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 6; ++x)
+            picture.pixels[(y * 32 + x) * 4 + 3] = 200;
+    ASSERT_TRUE(isCutOut(picture));
+    const RgbaImage level1 = buildMipChain(picture, 2)[1];
+    EXPECT_NEAR(level1.pixels[(8 * 16 + 1) * 4 + 3], 200, 2);
+    EXPECT_EQ(level1.pixels[(8 * 16 + 12) * 4 + 3], 255);
+}
+
 // Alpha that is not cut-out (smoke) is filtered as it is, and opaque
 // pictures stay opaque on every level.
 TEST(MipChain, OtherAlphaFilteredAsItIs)

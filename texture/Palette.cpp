@@ -1,0 +1,154 @@
+// Palettes for the console writers. Levels whose colours fit are mapped
+// exactly, without quantising: a picture made for a 16-colour palette comes
+// back with its own colours. Otherwise libimagequant builds one palette from
+// the histogram of every level and remaps each level to it.
+#include "texture/Palette.h"
+
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include <libimagequant.h>
+
+#include "core/RsString.h"
+
+namespace {
+
+// libimagequant's speed 1..10: 3 searches harder than its default (4) for
+// a palette that the slight extra time buys, and the levels here are small.
+constexpr int quantiserSpeed = 3;
+// Dithering spreads the error of a colour the palette lacks over its
+// neighbours: gradients keep their look at a cost in per-pixel error.
+constexpr float ditheringLevel = 1.0f;
+
+uint32_t colourAt(const uint8_t* pixel)
+{
+    uint32_t c;
+    std::memcpy(&c, pixel, 4);
+    return c;
+}
+
+void checkLevels(const std::vector<RgbaImage>& levels, unsigned paletteSize)
+{
+    if (paletteSize < 2 || paletteSize > 256)
+        throw RsString("unable to build a palette of %u entries: 2 to 256 are possible", 80, paletteSize);
+    if (levels.empty())
+        throw RsString("unable to build a palette for no levels");
+    for (const RgbaImage& level : levels) {
+        if (level.width == 0 || level.height == 0 ||
+            level.pixels.size() != uint64_t(level.width) * level.height * 4)
+            throw RsString("unable to build a palette for a level of %u x %u pixels holding %u bytes", 96,
+                           level.width, level.height, static_cast<unsigned>(level.pixels.size()));
+    }
+}
+
+// The exact mapping, or false when the levels hold more colours than fit.
+bool mapExactly(const std::vector<RgbaImage>& levels, unsigned paletteSize, PalettedLevels& out)
+{
+    std::unordered_map<uint32_t, uint8_t> slots;
+    out.palette.clear();
+    out.indices.assign(levels.size(), {});
+    for (size_t n = 0; n < levels.size(); ++n) {
+        const RgbaImage& level = levels[n];
+        const size_t count = size_t(level.width) * level.height;
+        std::vector<uint8_t>& indices = out.indices[n];
+        indices.resize(count);
+        uint32_t last = 0;
+        uint8_t lastSlot = 0;
+        bool haveLast = false;
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t colour = colourAt(level.pixels.data() + 4 * i);
+            // Runs of one colour are common in game art: the previous pixel
+            // saves a look-up.
+            if (!haveLast || colour != last) {
+                auto found = slots.find(colour);
+                if (found == slots.end()) {
+                    if (slots.size() == paletteSize)
+                        return false;
+                    found = slots.emplace(colour, static_cast<uint8_t>(slots.size())).first;
+                    out.palette.insert(out.palette.end(), level.pixels.data() + 4 * i, level.pixels.data() + 4 * i + 4);
+                }
+                last = colour;
+                lastSlot = found->second;
+                haveLast = true;
+            }
+            indices[i] = lastSlot;
+        }
+    }
+    return true;
+}
+
+struct AttrFree {
+    void operator()(liq_attr* a) const { liq_attr_destroy(a); }
+};
+struct ImageFree {
+    void operator()(liq_image* i) const { liq_image_destroy(i); }
+};
+struct HistogramFree {
+    void operator()(liq_histogram* h) const { liq_histogram_destroy(h); }
+};
+struct ResultFree {
+    void operator()(liq_result* r) const { liq_result_destroy(r); }
+};
+
+[[noreturn]] void quantiserFailed(const char* step, liq_error error)
+{
+    throw RsString("the palette quantiser failed to %s (libimagequant error %d)", 96, step, static_cast<int>(error));
+}
+
+void quantise(const std::vector<RgbaImage>& levels, unsigned paletteSize, PalettedLevels& out)
+{
+    std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
+    if (!attr)
+        quantiserFailed("start", LIQ_OUT_OF_MEMORY);
+    liq_set_max_colors(attr.get(), static_cast<int>(paletteSize));
+    liq_set_speed(attr.get(), quantiserSpeed);
+
+    std::vector<std::unique_ptr<liq_image, ImageFree>> images;
+    std::unique_ptr<liq_histogram, HistogramFree> histogram(liq_histogram_create(attr.get()));
+    if (!histogram)
+        quantiserFailed("start", LIQ_OUT_OF_MEMORY);
+    for (const RgbaImage& level : levels) {
+        images.emplace_back(liq_image_create_rgba(attr.get(), level.pixels.data(), static_cast<int>(level.width),
+                                                  static_cast<int>(level.height), 0));
+        if (!images.back())
+            quantiserFailed("take a level", LIQ_VALUE_OUT_OF_RANGE);
+        const liq_error added = liq_histogram_add_image(histogram.get(), attr.get(), images.back().get());
+        if (added != LIQ_OK)
+            quantiserFailed("count a level's colours", added);
+    }
+    liq_result* raw = nullptr;
+    const liq_error quantised = liq_histogram_quantize(histogram.get(), attr.get(), &raw);
+    if (quantised != LIQ_OK || !raw)
+        quantiserFailed("build a palette", quantised);
+    std::unique_ptr<liq_result, ResultFree> result(raw);
+    liq_set_dithering_level(result.get(), ditheringLevel);
+
+    out.indices.assign(levels.size(), {});
+    for (size_t n = 0; n < levels.size(); ++n) {
+        std::vector<uint8_t>& indices = out.indices[n];
+        indices.resize(size_t(levels[n].width) * levels[n].height);
+        const liq_error written =
+            liq_write_remapped_image(result.get(), images[n].get(), indices.data(), indices.size());
+        if (written != LIQ_OK)
+            quantiserFailed("map a level to the palette", written);
+    }
+    // The palette is read after remapping: libimagequant refines it there.
+    const liq_palette* palette = liq_get_palette(result.get());
+    out.palette.clear();
+    for (unsigned i = 0; i < palette->count; ++i) {
+        const liq_color& c = palette->entries[i];
+        out.palette.insert(out.palette.end(), {c.r, c.g, c.b, c.a});
+    }
+}
+
+} // namespace
+
+PalettedLevels quantiseLevels(const std::vector<RgbaImage>& levels, unsigned paletteSize)
+{
+    checkLevels(levels, paletteSize);
+    PalettedLevels out;
+    if (!mapExactly(levels, paletteSize, out))
+        quantise(levels, paletteSize, out);
+    return out;
+}

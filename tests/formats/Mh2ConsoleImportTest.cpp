@@ -233,3 +233,109 @@ TEST(Mh2ConsoleImport, WiiEncodesTheOriginalFormats)
             ASSERT_EQ(got[p], want[p]) << "level " << i << " pixel " << p / 4;
     }
 }
+
+namespace {
+
+// A picture whose alpha is 0 or 255 (which both consoles' alpha scales hold)
+// where `exactAlpha`, else any.
+TxdTexture consolePicture(const std::string& name, uint16_t w, uint16_t h, unsigned levels, unsigned colours,
+                          unsigned seed)
+{
+    TxdTexture texture = picture(name, w, h, levels, colours, seed);
+    for (Bytes& level : texture.levels)
+        for (size_t p = 3; p < level.size(); p += 4)
+            level[p] = level[p] & 0x80 ? 255 : 0;
+    return texture;
+}
+
+} // namespace
+
+// Every texture of the PS2 and PSP samples replaced by a picture of its size
+// and levels: palette textures whose colours fit their palette, and 32-bit
+// ones, read back exactly; many colours come back close.
+TEST(Mh2ConsoleImport, Ps2PspEditsReadBack)
+{
+    for (const ConsoleCase& c : {consoleCases()[0], consoleCases()[2]}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TxdTexture> converted = convert(c.file);
+        std::vector<TxdTexture> edited;
+        for (size_t i = 0; i < converted.size(); ++i) {
+            const TxdTexture& t = converted[i];
+            // The samples' palette textures are 4-bit when their name says
+            // grate or fence; a 4-bit palette holds 16 colours.
+            const bool four = t.name == "grate" || t.name == "fence";
+            edited.push_back(consolePicture(t.name, t.width, t.height, static_cast<unsigned>(t.levels.size()),
+                                            t.name == "blood" ? 0 : four ? 16 : 200, static_cast<unsigned>(80 + i)));
+        }
+        const Bytes imported = import(c.file, edited);
+        const std::vector<TxdTexture> back = convert(imported);
+        ASSERT_EQ(back.size(), edited.size());
+        for (size_t i = 0; i < back.size(); ++i) {
+            SCOPED_TRACE(edited[i].name);
+            ASSERT_EQ(back[i].levels.size(), edited[i].levels.size());
+            EXPECT_TRUE(back[i].levels == edited[i].levels);
+        }
+
+        // Far more colours than 256: quantised, close to the picture.
+        std::vector<TxdTexture> noisy = {consolePicture("wall_brick", converted[0].width, converted[0].height, 1,
+                                                        0, 90)};
+        for (Bytes& level : noisy[0].levels)
+            for (size_t p = 0; p < level.size(); p += 4) {
+                // A smooth gradient: a palette of 256 follows it closely.
+                const size_t k = p / 4;
+                level[p] = static_cast<uint8_t>(k * 7);
+                level[p + 1] = static_cast<uint8_t>(k * 3);
+                level[p + 2] = static_cast<uint8_t>(255 - k);
+                level[p + 3] = 255;
+            }
+        const std::vector<TxdTexture> quantised = convert(import(c.file, noisy));
+        int largest = 0;
+        double mean = 0;
+        compareLevels(quantised[0].levels[0], noisy[0].levels[0], largest, mean);
+        EXPECT_LT(mean, 4.0);
+    }
+}
+
+// A new size takes the record's level count as far as the size allows, and
+// PS2 swizzle bits by the size; sizes a console can't store fail, naming the
+// texture and the limit.
+TEST(Mh2ConsoleImport, Ps2PspNewSizesAndLimits)
+{
+    // PS2 "grate": 4-bit, 32 x 16, three levels. Now 64 x 64 of one level:
+    // the other two are filtered down, and their blends share the palette,
+    // so level 0 comes back close rather than exact.
+    // Opaque: a quantiser may give transparent pixels any colour.
+    TxdTexture larger = consolePicture("grate", 64, 64, 1, 16, 91);
+    for (size_t p = 3; p < larger.levels[0].size(); p += 4)
+        larger.levels[0][p] = 255;
+    const std::vector<TxdTexture> back = convert(import(ps2Sample(), {larger}));
+    ASSERT_EQ(back[1].width, 64);
+    ASSERT_EQ(back[1].levels.size(), 3u);
+    int largest = 0;
+    double mean = 0;
+    compareLevels(back[1].levels[0], larger.levels[0], largest, mean);
+    EXPECT_LT(mean, 12.0) << largest;
+    // PSP "fence" 64 x 8 now 16 x 32.
+    const TxdTexture taller = consolePicture("fence", 16, 32, 1, 16, 92);
+    const std::vector<TxdTexture> pspBack = convert(import(pspSample(), {taller}));
+    ASSERT_EQ(pspBack[2].height, 32);
+    EXPECT_TRUE(pspBack[2].levels[0] == taller.levels[0]);
+
+    struct Case {
+        const char* name;
+        Bytes game;
+        TxdTexture texture;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"psp over 1024", pspSample(), consolePicture("fence", 2048, 8, 1, 4, 93),
+         "the texture fence is 2048 x 8 pixels: the PSP holds sides of at most 1024"},
+        {"ps2 swizzled, not powers of two", ps2Sample(), consolePicture("wall_brick", 24, 24, 1, 4, 94),
+         "the texture wall_brick is 24 x 24 pixels: a swizzled PS2 texture needs sides that are powers of two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(failureOf([&] { import(c.game, {c.texture}); }).find(c.message), std::string::npos)
+            << failureOf([&] { import(c.game, {c.texture}); });
+    }
+}

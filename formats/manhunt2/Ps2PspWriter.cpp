@@ -105,9 +105,23 @@ NewTexture layOutTexture(const Ps2PspRecord& old, const RwTextureNativeSection& 
         record.swizzle = ps2 ? swizzleBitsFor(width, height, old.depth) : 0;
     }
     ConsoleRaster raster = ps2PspRaster(record, ps2);
-    // Levels the layout can't hold (the short 4-bit PS2 tail excepted) end
-    // the chain.
-    raster.levelCount = std::min(raster.levelCount, std::max(consoleLevelsHeld(raster), 1u));
+    // Levels the layout can't hold end the chain, except the short tail of
+    // PS2 chains: a level whose rows are under 8 bytes keeps the rows its
+    // nominal bytes hold, as the game's 4-bit chains do.
+    const unsigned held = std::max(consoleLevelsHeld(raster), 1u);
+    std::vector<unsigned> keptRows;
+    for (unsigned i = 0; i < raster.levelCount; ++i) {
+        const unsigned rowBytes = record.pitch >> i, levelHeight = record.height >> i;
+        if (i < held) {
+            keptRows.push_back(levelHeight);
+            continue;
+        }
+        const unsigned rows = ps2 && old.depth == 4 && rowBytes < 8 ? rowBytes * levelHeight / 8 : 0;
+        if (rows == 0)
+            break;
+        keptRows.push_back(rows);
+    }
+    raster.levelCount = static_cast<unsigned>(keptRows.size());
     if (record.levelCount != 0)
         record.levelCount = static_cast<uint8_t>(raster.levelCount);
 
@@ -121,7 +135,21 @@ NewTexture layOutTexture(const Ps2PspRecord& old, const RwTextureNativeSection& 
         levels = std::move(paletted.indices);
         result.palette = storeConsolePalette(raster, paletted.palette);
     }
-    result.pixels = storeConsoleLevels(raster, levels);
+    // The levels the layout holds whole, then the short tail: rows 8 bytes
+    // apart, only as many as the level's nominal bytes hold, each the
+    // level's packed nibbles (the tail is 4-bit: 8-bit rows are 8 bytes
+    // from 8 pixels on), never swizzled (it is under 16 pixels wide).
+    ConsoleRaster whole = raster;
+    whole.levelCount = std::min(held, raster.levelCount);
+    std::vector<std::vector<uint8_t>> wholeLevels(levels.begin(), levels.begin() + whole.levelCount);
+    result.pixels = storeConsoleLevels(whole, wholeLevels);
+    for (unsigned i = whole.levelCount; i < raster.levelCount; ++i) {
+        const unsigned levelWidth = pictures[i].width, rowBytes = record.pitch >> i;
+        const size_t at = result.pixels.size();
+        result.pixels.resize(at + size_t(rowBytes) * (record.height >> i), 0);
+        for (unsigned row = 0; row < keptRows[i]; ++row)
+            packNibbles(&result.pixels[at + size_t(row) * 8], &levels[i][size_t(row) * levelWidth], levelWidth / 2);
+    }
     return result;
 }
 

@@ -140,9 +140,6 @@ private:
             pictures.push_back(decodeLevel(texture, i, bytes, size));
             ++i;
         });
-        for (const RgbaImage& picture : pictures)
-            for (size_t k = 3; k < picture.pixels.size(); k += 4)
-                translucent = translucent || picture.pixels[k] != 255;
     }
 
     // CMPR: the colour as DXT1 (moved when the replacement is DXT1), and the
@@ -197,7 +194,6 @@ private:
     unsigned width, height, levels;
     uint32_t format;
     std::vector<RgbaImage> pictures;
-    bool translucent = false;
     bool alphaImage = false;
     std::vector<uint8_t> colour, alpha;
 };

@@ -106,6 +106,18 @@ Bytes plainOf(const Bytes& file)
     return Bytes(plain.bytes(), plain.bytes() + plain.count);
 }
 
+// Byte 92 of each PS2/PSP record, the level count, in list order.
+std::vector<unsigned> levelFields(const Bytes& plain)
+{
+    BufferStream stream(static_cast<unsigned>(plain.size()), plain.data());
+    Tcdt tcdt;
+    tcdt.load(stream);
+    std::vector<unsigned> fields;
+    for (unsigned i = 0; i < tcdt.count; ++i)
+        fields.push_back(plain[tcdt.recordOffsets.data[i] + 92]);
+    return fields;
+}
+
 struct ConsoleCase {
     const char* name;
     Bytes file;
@@ -258,22 +270,29 @@ TEST(Mh2ConsoleImport, Ps2PspEditsReadBack)
     for (const ConsoleCase& c : {consoleCases()[0], consoleCases()[2]}) {
         SCOPED_TRACE(c.name);
         const std::vector<TxdTexture> converted = convert(c.file);
+        // Every level the record counts, the PS2 4-bit chain's short tail
+        // included, which the conversion leaves out: levels a replacement
+        // lacks are filtered down and would add colours to the palette.
+        const std::vector<unsigned> recordLevels = levelFields(plainOf(c.file));
         std::vector<TxdTexture> edited;
         for (size_t i = 0; i < converted.size(); ++i) {
             const TxdTexture& t = converted[i];
             // The samples' palette textures are 4-bit when their name says
             // grate or fence; a 4-bit palette holds 16 colours.
             const bool four = t.name == "grate" || t.name == "fence";
-            edited.push_back(consolePicture(t.name, t.width, t.height, static_cast<unsigned>(t.levels.size()),
+            edited.push_back(consolePicture(t.name, t.width, t.height, recordLevels[i],
                                             t.name == "blood" ? 0 : four ? 16 : 200, static_cast<unsigned>(80 + i)));
         }
         const Bytes imported = import(c.file, edited);
+        // Every record keeps its level count, the PS2 4-bit chain's short
+        // tail (which the conversion leaves out) included.
+        EXPECT_EQ(levelFields(plainOf(imported)), levelFields(plainOf(c.file)));
         const std::vector<TxdTexture> back = convert(imported);
         ASSERT_EQ(back.size(), edited.size());
         for (size_t i = 0; i < back.size(); ++i) {
             SCOPED_TRACE(edited[i].name);
-            ASSERT_EQ(back[i].levels.size(), edited[i].levels.size());
-            EXPECT_TRUE(back[i].levels == edited[i].levels);
+            ASSERT_EQ(back[i].levels.size(), converted[i].levels.size());
+            EXPECT_TRUE(std::equal(back[i].levels.begin(), back[i].levels.end(), edited[i].levels.begin()));
         }
 
         // Far more colours than 256: quantised, close to the picture.

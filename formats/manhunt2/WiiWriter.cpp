@@ -164,9 +164,13 @@ private:
                 out += gxLevel(gx::cmpr, i);
             }
         }
-        if (!alphaImage)
-            return;
-        // IA8: intensity the colour's alpha, its own alpha opaque.
+        if (alphaImage)
+            encodeAlpha();
+    }
+
+    // IA8: intensity the colour's alpha, its own alpha opaque.
+    void encodeAlpha()
+    {
         for (unsigned i = 0; i < levels; ++i) {
             RgbaImage grey = pictures[i];
             for (size_t k = 0; k < grey.pixels.size(); k += 4) {
@@ -187,6 +191,9 @@ private:
             colour.resize(at + gxLevel(format, i));
             gx::encodeLevel(format, pictures[i].pixels.data(), pictures[i].width, pictures[i].height, &colour[at]);
         }
+        alphaImage = original.images == 2;
+        if (alphaImage)
+            encodeAlpha();
     }
 
     const OriginalTpl& original;

@@ -303,7 +303,7 @@ void writeImportSeeds(const fs::path& root)
     seed("tex-psp", pspSample(), convertedTxd<Tcdt>(pspSample()));
     seed("tex-wii", wiiSample(), convertedTxd<Tcdt>(wiiSample()));
     const Bytes ps2 = writeMh2Console({mh2TrueColourTexture("blood", 8, 8, Mh2Console::ps2, 1),
-                                       mh2PaletteTexture("grate", 32, 32, 4, 3, 7, Mh2Console::ps2, 2)},
+                                       mh2PaletteTexture("grate", 32, 32, 4, 3, 3, Mh2Console::ps2, 2)},
                                       Mh2Console::ps2);
     seed("tex-ps2-palette", ps2, convertedTxd<Tcdt>(ps2));
     const Bytes psp = writeMh2Console({mh2PaletteTexture("sign", 16, 8, 8, 1, 0, Mh2Console::psp, 3)},

@@ -15,6 +15,7 @@
 #include "formats/manhunt2/Ps2PspWriter.h"
 #include "formats/manhunt2/TcdtWriter.h"
 #include "formats/manhunt2/WiiWriter.h"
+#include "formats/stories/TexWriter.h"
 #include "platform/File.h"
 #include "rw/TextureDictionary.h"
 #include "texture/PixelFormat.h"
@@ -206,11 +207,19 @@ void GameFileImport::prepare(const std::vector<TxdInput>& txdInputs)
         unchanged = std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
         if (!unchanged)
             rewriteNft(result, original, nft, replacements);
+    } else if (signature == FileSignature{FileSignature::game, InputFormat::stories}) {
+        // Any TXD format: the writer decodes it and lays it out as the file does.
+        original.moveTo(0);
+        Tex tex;
+        tex.load(original);
+        TxdFiles txd = texturesOf(txdInputs, [](const RsTexture&) {});
+        auto replacements = pairTextures(txd, tex, gamePath, written);
+        unchanged = !rewriteTex(result, original, tex, replacements);
     } else if (signature.kind == FileSignature::txd) {
-        throw RsString("%s is a TXD file: textures are imported into a Manhunt 2 tex or Bully nft file", 128,
+        throw RsString("%s is a TXD file: textures are imported into a Manhunt 2 tex, Bully nft or Stories chk file", 128,
                        gamePath.c_str());
     } else {
-        throw RsString("%s is not a Manhunt 2 tex or Bully nft file: textures are imported into those only", 128,
+        throw RsString("%s is not a Manhunt 2 tex, Bully nft or Stories chk file: textures are imported into those only", 128,
                        gamePath.c_str());
     }
 }

@@ -1,6 +1,6 @@
 // Fuzz target: an import of a TXD into a game file, both from one input: a
-// 32-bit little-endian length, that many bytes of game file (Manhunt 2 or
-// Bully), then the TXD. Every import that succeeds must write a file its
+// 32-bit little-endian length, that many bytes of game file (Manhunt 2,
+// Bully or Stories), then the TXD. Every import that succeeds must write a file its
 // game's reader reads again; a pack of the TXD as well.
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "formats/Import.h"
 #include "formats/bully/Nft.h"
 #include "formats/manhunt2/Tcdt.h"
+#include "formats/stories/Tex.h"
 #include "fuzz/FuzzSupport.h"
 #include "rw/TextureDictionary.h"
 
@@ -19,9 +20,14 @@ void requireReadable(const std::vector<uint8_t>& bytes, const char* what)
 {
     BufferStream in(static_cast<unsigned>(bytes.size()), bytes.data());
     try {
-        if (detectStreamFormat(in) == FileSignature{FileSignature::game, InputFormat::bully}) {
+        const FileSignature signature = detectStreamFormat(in);
+        in.moveTo(0);
+        if (signature == FileSignature{FileSignature::game, InputFormat::bully}) {
             Nft nft;
             nft.load(in, true);
+        } else if (signature == FileSignature{FileSignature::game, InputFormat::stories}) {
+            Tex tex;
+            tex.load(in);
         } else {
             Tcdt tcdt;
             tcdt.load(in);

@@ -265,7 +265,7 @@ void writeTexSeeds(const fs::path& root)
     std::printf("tex: %u seeds\n", corpus.written);
 }
 
-// Import: game files of both games with their own conversion, unchanged and
+// Import: game files of every writable format with their own conversion, unchanged and
 // with one level byte changed, each as a 32-bit length, the game file and the
 // TXD.
 void writeImportSeeds(const fs::path& root)
@@ -313,6 +313,17 @@ void writeImportSeeds(const fs::path& root)
     big.addTexture("wall_d.dds", nifDxtImage(nifDxt1, 16, 8, 3, 1));
     big.addTexture("rgba.dds", nifTrueColourImage(nifRgba, 2, 4, 2, 4));
     seed("nft-big", big.bytes(), convertedTxd<Nft>(big.bytes(), true));
+    const Bytes chkPs2 = writeChk(chkSample()), chkPsp = writeChk(chkPspSample());
+    seed("chk-ps2", chkPs2, convertedTxd<Tex>(chkPs2));
+    seed("chk-psp", chkPsp, convertedTxd<Tex>(chkPsp));
+    ChkFile vcs = chkSample();
+    vcs.rasterRecordFlag = false;
+    vcs.record = ChkRecord::ps2Long;
+    vcs.relocationTable = true;
+    for (ChkTexture& texture : vcs.textures)
+        texture.mirroredWord = true;
+    const Bytes chkVcs = writeChk(vcs);
+    seed("chk-ps2-mirrored", chkVcs, convertedTxd<Tex>(chkVcs));
     std::printf("import: %u seeds\n", corpus.written);
 }
 

@@ -14,12 +14,15 @@
 
 namespace {
 
-// libimagequant's speed 1..10: 3 searches harder than its default (4) for
-// a palette that the slight extra time buys, and the levels here are small.
-constexpr int quantiserSpeed = 3;
-// Dithering spreads the error of a colour the palette lacks over its
-// neighbours: gradients keep their look at a cost in per-pixel error.
-constexpr float ditheringLevel = 1.0f;
+// libimagequant's speed 1..10, here its default: slower settings bought
+// hardly any PSNR on the benchmark's pictures (bench/QuantiseBench) at a
+// quarter more time, and a dictionary holds many textures.
+constexpr int quantiserSpeed = 4;
+// No dithering: each pixel takes its nearest entry. Dithering would spread
+// the error of a colour the palette lacks over the neighbours, which costs
+// per-pixel error (bench/QuantiseBench measures it) and puts noise into every
+// level of a texture the console filters and scales anyway.
+constexpr float ditheringLevel = 0.0f;
 
 uint32_t colourAt(const uint8_t* pixel)
 {

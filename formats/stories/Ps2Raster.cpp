@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "formats/stories/Ps2FlagWord.h"
 #include "texture/ConsoleLayout.h"
 
 namespace {
@@ -70,10 +69,15 @@ Ps2FlagWord chooseOrder(uint32_t word, const TextureEntry& entry)
 
 } // namespace
 
-void readPs2Raster(StoriesTexture& texture, RsInStream& in, const TextureEntry& entry)
+Ps2FlagWord ps2RasterFields(RsInStream& in, const TextureEntry& entry)
 {
     in.moveTo(entry.rasterRecord + dataPointerField(entry.layout) + 4);
-    Ps2FlagWord f = chooseOrder(in.readUInt32(), entry);
+    return chooseOrder(in.readUInt32(), entry);
+}
+
+void readPs2Raster(StoriesTexture& texture, RsInStream& in, const TextureEntry& entry)
+{
+    Ps2FlagWord f = ps2RasterFields(in, entry);
     texture.width = side(f.widthBits);
     texture.height = side(f.heightBits);
     texture.dxtVersion = 0;

@@ -7,6 +7,7 @@
 #include "formats/stories/Tex.h"
 
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "formats/stories/RasterLocation.h"
@@ -96,4 +97,5 @@ void Tex::load(RsInStream& file)
                            "share their pixel data",
                            128, static_cast<unsigned>(expansionLimit), fileSize);
     }
+    this->entries = std::move(entries);
 }

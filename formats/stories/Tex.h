@@ -2,6 +2,9 @@
 // RenderWare texture dictionary with 32-bit or palettised rasters.
 #pragma once
 
+#include <vector>
+
+#include "formats/stories/TextureEntry.h"
 #include "rw/TextureDictionary.h"
 
 class Tex : public RsTextureDictionary<StoriesTexture> {
@@ -10,4 +13,8 @@ public:
     void load(const RsString& path);
     // Reads a dictionary from a stream positioned at its start.
     void load(RsInStream& file);
+
+    // Where each texture's records and raster lie, in the order of the
+    // textures: what a writer needs to put them back.
+    std::vector<TextureEntry> entries;
 };

@@ -10,6 +10,7 @@
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
+#include "tests/support/StoriesWriter.h"
 
 using namespace korvel_test;
 
@@ -69,6 +70,21 @@ TEST(CliImport, WritesTheGameFileAndLogsEachTexture)
     run = runCli({"import", "g.nft", "g.txd", "-o", "same.nft"}, dir.path());
     EXPECT_EQ(run.out, "replacing texture: wall_d [unchanged]\nreplacing texture: wall_n [unchanged]\n");
     EXPECT_TRUE(readFile(dir.file("same.nft")) == bullyFile());
+}
+
+TEST(CliImport, StoriesFilesTakeTheirConversionAndEdits)
+{
+    TempDir dir;
+    const Bytes game = writeChk(chkSample());
+    writeFile(dir.file("g.chk"), game);
+    ASSERT_EQ(runCli({"g.chk"}, dir.path()).status, 0);
+    ASSERT_EQ(runCli({"import", "g.chk", "g.txd", "-o", "same.chk"}, dir.path()).status, 0);
+    EXPECT_TRUE(readFile(dir.file("same.chk")) == game);
+    // A DXT1 picture of a new size replaces the 8-bit "sign".
+    writeFile(dir.file("a.txd"), txdBytes({dxt1("sign", 64, 0x3C)}));
+    CliRun run = runCli({"import", "g.chk", "a.txd", "-o", "new.chk"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(runCli({"new.chk"}, dir.path()).status, 0);
 }
 
 TEST(CliImport, InPlaceKeepsTheOriginalOnce)

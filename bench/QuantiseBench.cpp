@@ -1,0 +1,148 @@
+// Palette quality and speed of the console writers' quantiser against
+// pngquant (Debian's pngquant, run as a process on PNG files of the same
+// pictures in the same run): mean PSNR of 8-bit (256 colours) and 4-bit (16
+// colours) pictures, colour error weighted by alpha (the colour of a clear
+// pixel is not seen) and alpha error in full. Megapixels per second for
+// Korvel's quantising plus laying a level out as a PS2 8-bit swizzled raster
+// with its CLUT; pngquant's time includes starting it and its files, as a
+// modder would run it. pngquant is only the yardstick; the product never
+// runs it.
+#include <benchmark/benchmark.h>
+
+#include <png.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/RsString.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestPictures.h"
+#include "texture/ConsoleLayout.h"
+#include "texture/Palette.h"
+#include "texture/PngImage.h"
+
+using namespace korvel_test;
+
+namespace {
+
+constexpr unsigned side = 256;
+
+struct Set {
+    std::vector<RgbaImage> pictures;
+    std::vector<std::string> pngPaths;
+    uint64_t pixels = 0;
+};
+
+const Set& pictureSet()
+{
+    static TempDir dir;
+    static const Set set = [] {
+        Set s;
+        for (PictureKind kind : allPictureKinds())
+            for (unsigned seed = 1; seed <= 2; ++seed) {
+                s.pictures.push_back(makePicture(kind, side, side, seed));
+                s.pngPaths.push_back(dir.file(std::string(pictureKindName(kind)) + std::to_string(seed) + ".png"));
+                writePng(s.pngPaths.back(), s.pictures.back());
+                s.pixels += uint64_t(side) * side;
+            }
+        return s;
+    }();
+    return set;
+}
+
+double psnr(const RgbaImage& picture, const uint8_t* quantised)
+{
+    double error = 0;
+    for (size_t i = 0; i < picture.pixels.size(); i += 4) {
+        const double weight = picture.pixels[i + 3] / 255.0;
+        for (int c = 0; c < 4; ++c) {
+            const double d = double(picture.pixels[i + c]) - quantised[i + c];
+            error += (c == 3 ? 1.0 : weight) * d * d;
+        }
+    }
+    return error == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * picture.pixels.size() / error);
+}
+
+std::vector<uint8_t> readPngRgba(const std::string& path)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        throw RsString("pngquant wrote no readable PNG file");
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+        throw RsString("pngquant wrote no readable PNG file");
+    return rgba;
+}
+
+void report(benchmark::State& state, const Set& set, double psnrSum, double seconds)
+{
+    state.counters["PSNR_dB"] = psnrSum / set.pictures.size();
+    state.counters["Mpixel/s"] = set.pixels / 1e6 / seconds;
+}
+
+void korvel(benchmark::State& state, unsigned colours)
+{
+    const Set& set = pictureSet();
+    ConsoleRaster raster;
+    raster.depth = colours == 256 ? 8 : 4;
+    raster.width = raster.height = side;
+    raster.swizzleBits = 1;
+    raster.clutOrder = true;
+    raster.halfScaleAlpha = true;
+    double psnrSum = 0, seconds = 0;
+    for (auto _ : state) {
+        psnrSum = 0;
+        std::vector<PalettedLevels> quantised;
+        const auto start = std::chrono::steady_clock::now();
+        for (const RgbaImage& picture : set.pictures) {
+            quantised.push_back(quantiseLevels({picture}, colours));
+            benchmark::DoNotOptimize(storeConsoleLevels(raster, quantised.back().indices));
+            benchmark::DoNotOptimize(storeConsolePalette(raster, quantised.back().palette));
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (size_t i = 0; i < set.pictures.size(); ++i) {
+            std::vector<uint8_t> rgba;
+            for (uint8_t index : quantised[i].indices[0])
+                rgba.insert(rgba.end(), &quantised[i].palette[4 * size_t(index)],
+                            &quantised[i].palette[4 * size_t(index)] + 4);
+            psnrSum += psnr(set.pictures[i], rgba.data());
+        }
+    }
+    report(state, set, psnrSum, seconds);
+}
+
+void pngquant(benchmark::State& state, unsigned colours)
+{
+    const Set& set = pictureSet();
+    double psnrSum = 0, seconds = 0;
+    for (auto _ : state) {
+        psnrSum = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string& path : set.pngPaths) {
+            const std::string command = "pngquant --force --output '" + path + ".q.png' " + std::to_string(colours) +
+                                        " '" + path + "' >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0) {
+                state.SkipWithError("pngquant failed (install pngquant)");
+                return;
+            }
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (size_t i = 0; i < set.pictures.size(); ++i)
+            psnrSum += psnr(set.pictures[i], readPngRgba(set.pngPaths[i] + ".q.png").data());
+    }
+    report(state, set, psnrSum, seconds);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(korvel, palette256, 256u)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(pngquant, palette256, 256u)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(korvel, palette16, 16u)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(pngquant, palette16, 16u)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

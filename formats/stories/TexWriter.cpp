@@ -1,0 +1,315 @@
+// Writing Stories dictionaries back. The file is a memory image: pointers are
+// file offsets, so a raster that grows or shrinks moves everything stored
+// after it. Each replaced raster takes the span from its start to the next
+// thing stored (its data and the padding behind them), the new bytes padded
+// so that every later object keeps its place modulo 16; then every pointer
+// field is moved by what was inserted before its target. The pointer fields
+// are those the relocation table lists and those the dictionary's structure
+// has whether listed or not (list links, record pointers, data pointers), so
+// a file without a table is written as well. Header offsets follow too.
+#include "formats/stories/TexWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "formats/stories/Ps2Raster.h"
+#include "texture/ConsoleLayout.h"
+#include "texture/Decode.h"
+#include "texture/MipChain.h"
+#include "texture/Palette.h"
+
+namespace {
+
+constexpr unsigned headerEndOfFile = 8;   // end of the logical file
+constexpr unsigned headerEndOfData = 12;  // start of the relocation table
+constexpr unsigned headerTable = 16;      // relocation table offset, then its entry count
+constexpr unsigned headerFixups = 24;     // class/function fix-up table (none in texture files)
+constexpr unsigned listHeadLinks = 40;    // the two link words of the texture list head
+constexpr unsigned ps2Sector = 2048;      // standalone PS2 files are padded to whole sectors
+constexpr unsigned rasterAlignment = 16;
+constexpr unsigned pspTiledRowField = 8;  // PSP record: row bytes of level 0, 0 for plain rows
+
+// A raster's new bytes and the record fields that go with them.
+struct NewRaster {
+    std::vector<uint8_t> data;
+    unsigned widthBits = 0, heightBits = 0, depth = 0, levelField = 0, swizzleMask = 0;
+};
+
+unsigned log2Of(unsigned side)
+{
+    unsigned k = 0;
+    while ((1u << k) < side)
+        ++k;
+    return k;
+}
+
+uint32_t gameOrderWord(unsigned widthBits, unsigned heightBits, unsigned depth, unsigned levels, unsigned mask)
+{
+    return (widthBits & 63) | (heightBits & 63) << 6 | (depth & 63) << 12 | (levels & 15) << 20 | (mask & 255) << 24;
+}
+
+// Every level of a replacement as RGBA: its own levels when it has as many as
+// wanted, else a chain filtered from its level 0.
+std::vector<RgbaImage> picturesOf(const RwTextureNativeSection& texture, unsigned levelCount)
+{
+    std::vector<std::pair<const uint8_t*, unsigned>> stored;
+    texture.levels.forEachLevel([&](const uint8_t* bytes, unsigned size) { stored.emplace_back(bytes, size); });
+    if (stored.size() >= levelCount) {
+        std::vector<RgbaImage> levels;
+        for (unsigned i = 0; i < levelCount; ++i)
+            levels.push_back(decodeLevel(texture, i, stored[i].first, stored[i].second));
+        return levels;
+    }
+    return buildMipChain(decodeLevel(texture, 0, stored[0].first, stored[0].second), levelCount);
+}
+
+// The raster of `texture` laid out as `entry`'s, whose stored fields are
+// `depth`, `levelField` and `mask` at `width` x `height`.
+NewRaster layOut(const RwTextureNativeSection& texture, const TextureEntry& entry, unsigned width, unsigned height,
+                 unsigned depth, unsigned levelField, unsigned mask, bool pspTiled)
+{
+    const unsigned newWidth = texture.width, newHeight = texture.height;
+    const bool psp = entry.layout == RasterLayout::psp;
+    auto isPowerOfTwo = [](unsigned v) { return v != 0 && (v & (v - 1)) == 0; };
+    const RsString size("%u x %u", 32, newWidth, newHeight);
+    if (!isPowerOfTwo(newWidth) || !isPowerOfTwo(newHeight))
+        throw RsString("the texture %s is %s pixels: Stories rasters have sides that are powers of two", 160,
+                       texture.name.c_str(), size.c_str());
+    if (newWidth > storiesMaxSide || newHeight > storiesMaxSide)
+        throw RsString("the texture %s is %s pixels: Stories %s rasters have sides of at most 1024", 160,
+                       texture.name.c_str(), size.c_str(), psp ? "PSP" : "PS2");
+
+    ConsoleRaster raster;
+    raster.depth = depth;
+    raster.width = newWidth;
+    raster.height = newHeight;
+    if (psp) {
+        raster.rows = ConsoleRaster::pspRows;
+        raster.tiled = pspTiled;
+    } else {
+        raster.rows = ConsoleRaster::quarters;
+        raster.clutOrder = true;
+        raster.halfScaleAlpha = true;
+    }
+    // The same size keeps the level count (and the field, even a 0 one);
+    // a new size gets the full chain. Either is capped at what the layout
+    // holds as pictures and (PS2) its 4-bit field.
+    const bool sameSize = newWidth == width && newHeight == height;
+    unsigned wanted = sameSize ? std::max(levelField, 1u) : fullChainLength(newWidth, newHeight);
+    raster.levelCount = std::min(wanted, psp ? 255u : 15u);
+    const unsigned held = consoleLevelsHeld(raster);
+    if (held == 0)
+        throw RsString("the texture %s is %s pixels, which a Stories PSP raster of %u bits can't tile", 160,
+                       texture.name.c_str(), size.c_str(), depth);
+    raster.levelCount = std::min(raster.levelCount, held);
+    NewRaster out;
+    out.widthBits = log2Of(newWidth);
+    out.heightBits = log2Of(newHeight);
+    out.depth = depth;
+    out.levelField = sameSize && levelField == 0 && raster.levelCount == 1 ? 0 : raster.levelCount;
+    if (!psp) {
+        // A new size is swizzled wherever the original was swizzled at all
+        // and the layout covers the level.
+        unsigned newMask = mask;
+        if (!sameSize && mask != 0) {
+            newMask = 0;
+            for (unsigned i = 0; i < raster.levelCount && i < 8; ++i)
+                if (depth == 32 || ((newWidth >> i) >= unswizzle8MinWidth && (newHeight >> i) >= unswizzle8MinHeight))
+                    newMask |= 1u << i;
+        }
+        out.swizzleMask = newMask & 255;
+        raster.swizzleBits = out.swizzleMask;
+    }
+
+    const std::vector<RgbaImage> pictures = picturesOf(texture, raster.levelCount);
+    if (depth == 32) {
+        std::vector<std::vector<uint8_t>> levels;
+        for (const RgbaImage& picture : pictures)
+            levels.push_back(picture.pixels);
+        out.data = storeConsoleLevels(raster, levels);
+    } else {
+        const PalettedLevels paletted = quantiseLevels(pictures, 1u << depth);
+        out.data = storeConsoleLevels(raster, paletted.indices);
+        const std::vector<uint8_t> palette = storeConsolePalette(raster, paletted.palette);
+        out.data.insert(out.data.end(), palette.begin(), palette.end());
+    }
+    return out;
+}
+
+struct Splice {
+    uint32_t start, end; // the span replaced in the original
+    std::vector<uint8_t> bytes;
+};
+
+// Where an offset of the original lies in the new file.
+class OffsetMap {
+public:
+    explicit OffsetMap(const std::vector<Splice>& splices)
+    {
+        int64_t shift = 0;
+        for (const Splice& s : splices) {
+            shift += static_cast<int64_t>(s.bytes.size()) - (int64_t(s.end) - s.start);
+            shifts.emplace(s.end, shift);
+        }
+    }
+    uint32_t operator()(uint32_t offset) const
+    {
+        // The shift of every splice that ends at or before the offset.
+        auto after = shifts.upper_bound(offset);
+        if (after == shifts.begin())
+            return offset;
+        const int64_t moved = int64_t(offset) + std::prev(after)->second;
+        if (moved < 0 || moved > int64_t(UINT32_MAX))
+            throw RsString("the rewritten Stories tex file moves offset %u outside 4 GiB", 96, offset);
+        return static_cast<uint32_t>(moved);
+    }
+
+private:
+    std::map<uint32_t, int64_t> shifts;
+};
+
+} // namespace
+
+bool rewriteTex(BufferStream& result, const BufferStream& original, Tex& tex,
+                const std::vector<const RwTextureNativeSection*>& replacements)
+{
+    const uint8_t* in = original.bytes();
+    const uint32_t size = original.count;
+    BufferStream reader(size, in);
+    const std::vector<TextureEntry>& entries = tex.entries;
+
+    // Rasters shared by several textures take one image or none.
+    std::map<uint32_t, size_t> byData;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        auto shared = byData.emplace(entries[i].dataStart, i);
+        if (!shared.second && replacements[shared.first->second] != replacements[i])
+            throw RsString("the textures %s and %s share their raster data in this Stories tex file: give both the "
+                           "same picture, or neither",
+                           256, entries[shared.first->second].name.c_str(), entries[i].name.c_str());
+    }
+
+    // Record fields to write (by their original offset), and the new rasters.
+    std::map<uint32_t, uint32_t> words;
+    std::map<uint32_t, uint16_t> halves;
+    std::map<uint32_t, uint8_t> bytes;
+    std::vector<Splice> splices;
+    std::set<uint32_t> spliced;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TextureEntry& entry = entries[i];
+        const RwTextureNativeSection* replacement = replacements[i];
+        const uint8_t* record = in + entry.rasterRecord;
+        NewRaster raster;
+        if (entry.layout == RasterLayout::psp) {
+            if (!replacement)
+                continue;
+            const bool tiled = loadLE16(record + pspTiledRowField) != 0;
+            raster = layOut(*replacement, entry, 1u << record[10], 1u << record[11], record[12], record[13], 0, tiled);
+            halves[entry.rasterRecord + 8] =
+                tiled ? static_cast<uint16_t>((uint64_t(1u << raster.widthBits) * raster.depth + 7) / 8) : 0;
+            bytes[entry.rasterRecord + 10] = static_cast<uint8_t>(raster.widthBits);
+            bytes[entry.rasterRecord + 11] = static_cast<uint8_t>(raster.heightBits);
+            bytes[entry.rasterRecord + 13] = static_cast<uint8_t>(raster.levelField);
+        } else {
+            const Ps2FlagWord f = ps2RasterFields(reader, entry);
+            const uint32_t flagAt = entry.rasterRecord + dataPointerField(entry.layout) + 4;
+            const uint32_t stored = loadLE32(in + flagAt);
+            if (!replacement) {
+                // A mirrored word goes back in the games' order.
+                const Ps2FlagWord game = ps2GameOrder(stored);
+                if (game.widthBits != f.widthBits || game.heightBits != f.heightBits || game.depth != f.depth ||
+                    game.levels != f.levels || game.swizzleMask != f.swizzleMask)
+                    words[flagAt] = gameOrderWord(f.widthBits, f.heightBits, f.depth, f.levels, f.swizzleMask);
+                continue;
+            }
+            const unsigned depth = f.depth > 31 ? 32 : f.depth;
+            if (depth != 4 && depth != 8 && depth != 32)
+                throw RsString("the texture %s has %u bits per pixel in this Stories tex file: 4, 8 and 32 are "
+                               "written",
+                               160, entry.name.c_str(), f.depth);
+            raster = layOut(*replacement, entry, 1u << f.widthBits, 1u << f.heightBits, depth, f.levels,
+                            f.swizzleMask, false);
+            words[flagAt] =
+                gameOrderWord(raster.widthBits, raster.heightBits, f.depth, raster.levelField, raster.swizzleMask);
+            // The 16-byte record repeats the row bytes of a palettised raster.
+            if (entry.layout == RasterLayout::ps2Long && depth != 32)
+                halves[entry.rasterRecord + 4] = static_cast<uint16_t>((1u << raster.widthBits) * depth / 8);
+        }
+        if (!spliced.insert(entry.dataStart).second)
+            continue;
+        Splice splice{entry.dataStart, entry.dataEnd, std::move(raster.data)};
+        // Padding keeps everything after the span on its place modulo 16.
+        const uint32_t span = entry.dataEnd - entry.dataStart;
+        const size_t pad = (rasterAlignment - (splice.bytes.size() - span) % rasterAlignment) % rasterAlignment;
+        splice.bytes.resize(splice.bytes.size() + pad, 0);
+        splices.push_back(std::move(splice));
+    }
+    if (splices.empty() && words.empty())
+        return false;
+    std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });
+    const OffsetMap moved(splices);
+
+    // The pointer fields: those the table lists, and those of the structure.
+    std::set<uint32_t> pointers;
+    uint32_t tableAt = 0, tableCount = 0;
+    if (!readRelocationTable(reader).empty()) {
+        tableAt = loadLE32(in + headerTable);
+        tableCount = loadLE32(in + headerTable + 4);
+        for (uint32_t k = 0; k < tableCount; ++k)
+            pointers.insert(loadLE32(in + tableAt + 4 * k));
+    }
+    pointers.insert(listHeadLinks);
+    pointers.insert(listHeadLinks + 4);
+    for (const TextureEntry& entry : entries) {
+        for (uint32_t field : {0u, 4u, 8u, 12u})
+            pointers.insert(entry.textureRecord + field);
+        pointers.insert(entry.rasterRecord + dataPointerField(entry.layout));
+    }
+
+    // The new file: the original with the spans replaced.
+    std::vector<uint8_t> out;
+    out.reserve(size);
+    uint32_t cursor = 0;
+    for (const Splice& s : splices) {
+        out.insert(out.end(), in + cursor, in + s.start);
+        out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+        cursor = s.end;
+    }
+    out.insert(out.end(), in + cursor, in + size);
+
+    // A field inside a replaced span went with it.
+    auto kept = [&splices, size](uint32_t field) {
+        for (const Splice& s : splices)
+            if (field + uint64_t(4) > s.start && field < s.end)
+                return false;
+        return uint64_t(field) + 4 <= size;
+    };
+    for (uint32_t field : pointers)
+        if (kept(field))
+            storeLE32(out.data() + moved(field), moved(loadLE32(in + field)));
+    for (unsigned field : {headerEndOfFile, headerEndOfData, headerTable, headerFixups})
+        if (const uint32_t value = loadLE32(in + field))
+            storeLE32(out.data() + field, moved(value));
+    for (uint32_t k = 0; k < tableCount; ++k)
+        if (kept(tableAt + 4 * k))
+            storeLE32(out.data() + moved(tableAt + 4 * k), moved(loadLE32(in + tableAt + 4 * k)));
+    for (const auto& w : words)
+        storeLE32(out.data() + moved(w.first), w.second);
+    for (const auto& h : halves)
+        storeLE16(out.data() + moved(h.first), h.second);
+    for (const auto& b : bytes)
+        out[moved(b.first)] = b.second;
+
+    // A file padded to whole sectors past its logical end stays so.
+    const uint32_t logicalEnd = loadLE32(in + headerEndOfFile);
+    if (size % ps2Sector == 0 && logicalEnd != 0 && logicalEnd < size)
+        out.resize((out.size() + ps2Sector - 1) / ps2Sector * ps2Sector, 0);
+
+    if (out.size() > UINT32_MAX)
+        throw RsString("the rewritten Stories tex file would pass 4 GiB");
+    result.resize(static_cast<unsigned>(out.size()));
+    if (!out.empty())
+        std::memcpy(result.bytes(), out.data(), out.size());
+    return true;
+}

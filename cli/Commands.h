@@ -43,6 +43,7 @@ struct ImportCommandOptions {
     std::vector<std::string> txdFiles; // TXD, PNG and DDS files
     std::string format;                // --format: "dxt1", "dxt3", "dxt5", "argb", or empty
     std::string output; // empty with inPlace
+    std::string platform; // as for convert
     bool inPlace = false;
     bool quiet = false;
 };

@@ -48,6 +48,7 @@ int runImport(const ImportCommandOptions& options)
         ImportOptions picture;
         if (!options.format.empty())
             picture.format = encodedFormatByName(options.format.c_str());
+        picture.platform = mh2PlatformByCommandName(options.platform.c_str());
         GameFileImport import(gamePath, inputPaths(options.txdFiles), picture);
         if (interrupted())
             return reportInterrupted();

@@ -127,8 +127,10 @@ int main(int argc, char** argv)
 
     ImportCommandOptions import;
     CLI::App* importCommand = app.add_subcommand(
-        "import", "Write TXD textures and PNG or DDS pictures into a Manhunt 2 PC .tex, Bully .nft or TXD file");
-    importCommand->add_option("GAMEFILE", import.gameFile, "The .tex, .nft or .txd file whose textures are replaced")
+        "import", "Write TXD textures and PNG or DDS pictures into a Manhunt 2 .tex (PC, PS2, PSP, Wii), Bully .nft, "
+                  "Stories .chk or TXD file");
+    importCommand->add_option("GAMEFILE", import.gameFile,
+                              "The .tex, .nft, .chk or .txd file whose textures are replaced")
         ->required()
         ->type_name("");
     importCommand->add_option("FILE", import.txdFiles,
@@ -145,6 +147,9 @@ int main(int argc, char** argv)
     CLI::Option* inPlace = importCommand->add_flag(
         "--in-place", import.inPlace, "Replace GAMEFILE, keeping the original once as GAMEFILE.bak");
     importOutput->excludes(inPlace);
+    importCommand->add_option("--platform", import.platform,
+                              "Manhunt 2: read GAMEFILE as made for pc, ps2, psp or wii, as for convert")
+        ->check(CLI::IsMember(platformNames));
     importCommand->add_flag("-q,--quiet", import.quiet, "Print only failures");
     importCommand->footer("Prints \"replacing texture: NAME [done]\" for each texture written (\"[unchanged]\" for one "
                           "that holds the game's own image), or \"importing file: GAMEFILE [failed]\" and the reason "

@@ -18,7 +18,9 @@
 #include "formats/Formats.h"
 #include "formats/bully/NftWriter.h"
 #include "formats/manhunt2/Mh2InStream.h"
+#include "formats/manhunt2/Ps2PspWriter.h"
 #include "formats/manhunt2/TcdtWriter.h"
+#include "formats/manhunt2/WiiWriter.h"
 #include "formats/stories/TexWriter.h"
 #include "platform/File.h"
 #include "rw/TextureDictionary.h"
@@ -48,6 +50,13 @@ void requireWholeLevels(const RwTextureNativeSection& texture)
                            texture.name.c_str(), level, size);
         ++level;
     });
+}
+
+// The console writers decode any texture a TXD holds.
+void requireKnownFormat(const RsTexture& texture)
+{
+    if (!pixelFormatOf(texture))
+        throw RsString("the texture %s is in no known format", 128, texture.name.c_str());
 }
 
 struct TxdFiles {
@@ -440,7 +449,7 @@ std::vector<TxdInput> readTxdFiles(const std::vector<RsString>& paths)
 
 
 struct GameFileImport::Target {
-    enum Kind { manhunt2Pc, bully, stories, txd };
+    enum Kind { manhunt2Pc, manhunt2Ps2Psp, manhunt2Wii, bully, stories, txd };
     Kind kind = txd;
     std::unique_ptr<Mh2InStream> envelope;
     BufferStream* plain = nullptr; // the Manhunt 2 dictionary, inflated when compressed
@@ -453,21 +462,21 @@ struct GameFileImport::Target {
     void (*requireFormat)(const RsTexture&) = requireTxdFormat;
 };
 
-GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>& txdPaths)
-    : GameFileImport(path, txdPaths, ImportOptions())
+GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>& txdPaths, Mh2Platform platform)
+    : GameFileImport(path, txdPaths, ImportOptions{std::nullopt, platform})
 {
 }
 
 GameFileImport::GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size,
-                               const std::vector<TxdInput>& txd)
-    : gamePath(gameName), original(size, gameFile)
+                               const std::vector<TxdInput>& txd, Mh2Platform platform)
+    : gamePath(gameName), platform(platform), original(size, gameFile)
 {
     prepare(txd);
 }
 
 GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>& replacementPaths,
                                const ImportOptions& options)
-    : gamePath(path)
+    : gamePath(path), platform(options.platform)
 {
     readWholeFile(gamePath, original);
     open();
@@ -481,15 +490,15 @@ GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>
 
 GameFileImport::GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size,
                                const std::vector<ReplacementFile>& files, const ImportOptions& options)
-    : gamePath(gameName), original(size, gameFile)
+    : gamePath(gameName), platform(options.platform), original(size, gameFile)
 {
     open();
     finish(pairFiles(files, options));
 }
 
 GameFileImport::GameFileImport(const RsString& path, const std::vector<const RwTextureNativeSection*>& byIndex,
-                               const ImportOptions&)
-    : gamePath(path)
+                               const ImportOptions& options)
+    : gamePath(path), platform(options.platform)
 {
     readWholeFile(gamePath, original);
     open();
@@ -529,14 +538,16 @@ void GameFileImport::open()
         compressed = inflated != nullptr;
         target->plain = inflated ? inflated : &original;
         target->plain->moveTo(0);
-        target->tcdt.load(*target->plain);
-        // Only PC dictionaries hold DDS pixel blocks.
-        for (const Mh2Texture& texture : target->tcdt)
-            if (texture.raster.count < 4 || std::memcmp(texture.raster.bytes(), "DDS ", 4) != 0)
-                throw RsString("%s is not a Manhunt 2 PC dictionary: textures can be imported into PC files only",
-                               128, gamePath.c_str());
-        target->kind = Target::manhunt2Pc;
-        target->requireFormat = requireMh2PcFormat;
+        target->tcdt.load(*target->plain, platform);
+        wii = target->tcdt.platform == Mh2Platform::wii;
+        if (target->tcdt.platform == Mh2Platform::pc) {
+            target->kind = Target::manhunt2Pc;
+            target->requireFormat = requireMh2PcFormat;
+        } else {
+            // The console writers decode any format and store it as the file does.
+            target->kind = wii ? Target::manhunt2Wii : Target::manhunt2Ps2Psp;
+            target->requireFormat = requireKnownFormat;
+        }
         for (Mh2Texture& texture : target->tcdt)
             target->textures.push_back(&texture);
     } else if (signature == FileSignature{FileSignature::game, InputFormat::bully}) {
@@ -734,6 +745,12 @@ void GameFileImport::finish(const std::vector<const RwTextureNativeSection*>& re
     case Target::manhunt2Pc:
         rewriteTcdt(result, *target->plain, target->tcdt, replacements);
         break;
+    case Target::manhunt2Wii:
+        rewriteTdct(result, *target->plain, target->tcdt, replacements);
+        break;
+    case Target::manhunt2Ps2Psp:
+        rewritePs2Psp(result, *target->plain, target->tcdt, replacements, target->tcdt.platform == Mh2Platform::ps2);
+        break;
     case Target::bully:
         rewriteNft(result, original, target->nft, replacements);
         break;
@@ -820,7 +837,7 @@ void GameFileImport::write(RsOutStream& out) const
     if (unchanged)
         out.writeBlock(original.bytes(), original.count);
     else if (compressed)
-        writeMh2File(out, result, true);
+        writeMh2File(out, result, true, wii);
     else
         out.writeBlock(result.bytes(), result.count);
 }

@@ -1,9 +1,10 @@
 // The way back from TXD files and pictures to the games: edited TXD textures,
-// PNG and DDS pictures written into an existing Manhunt 2 PC ".tex", Bully
-// ".nft" or TXD file (import), or TXD textures packed into a new Manhunt 2 PC
-// dictionary (pack). Everything is read, checked and
-// laid out in memory first; only then is a file written, through a temporary
-// file renamed over the target, so a failure never touches the game file.
+// PNG and DDS pictures written into an existing Manhunt 2 ".tex" (PC, PS2,
+// PSP, Wii), Bully ".nft", Stories ".chk" or TXD file (import), or TXD
+// textures packed into a new Manhunt 2 PC dictionary (pack). Everything is
+// read, checked and laid out in memory first; only then is a file written,
+// through a temporary file renamed over the target, so a failure never
+// touches the game file.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "core/BufferStream.h"
 #include "core/RsString.h"
+#include "formats/Formats.h"
 #include "texture/PixelFormat.h"
 
 class RasterTexture;
@@ -22,6 +24,9 @@ struct ImportOptions {
     // --format: the format pictures are encoded into; the replaced
     // texture's own format when empty. DDS files keep theirs.
     std::optional<PixelFormat> format;
+    // Manhunt 2: the platform a dictionary is read as; told from the file
+    // when automatic.
+    Mh2Platform platform = Mh2Platform::automatic;
 };
 
 // The formats import's --format names: "dxt1", "dxt3", "dxt5", "argb"
@@ -69,7 +74,10 @@ public:
     // name in the TXD files with the k-th of that name in the game file) and
     // lays out the new game file. Throws RsString, naming the file at fault,
     // a TXD texture without a namesake or a texture the game can't hold.
-    GameFileImport(const RsString& gamePath, const std::vector<RsString>& txdPaths);
+    // `platform` other than automatic reads a Manhunt 2 file as that
+    // platform's, as conversion does.
+    GameFileImport(const RsString& gamePath, const std::vector<RsString>& txdPaths,
+                   Mh2Platform platform = Mh2Platform::automatic);
     // Any mix of .txd, .png and .dds files, matched to textures by name
     // (pictures by the texture name they record, else by their export file
     // name). The target may be a game file or a TXD file.
@@ -84,7 +92,8 @@ public:
     GameFileImport(const RsString& targetPath, const std::vector<const RwTextureNativeSection*>& byIndex,
                    const ImportOptions& options);
     // The same for a game file in memory, called `gameName` in messages.
-    GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size, const std::vector<TxdInput>& txd);
+    GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size, const std::vector<TxdInput>& txd,
+                   Mh2Platform platform = Mh2Platform::automatic);
     ~GameFileImport();
     GameFileImport(const GameFileImport&) = delete;
     GameFileImport& operator=(const GameFileImport&) = delete;
@@ -113,9 +122,11 @@ private:
     void prepare(const std::vector<TxdInput>& txd);
 
     RsString gamePath;
+    Mh2Platform platform = Mh2Platform::automatic;
     BufferStream original;
     BufferStream result;
     bool compressed = false;
+    bool wii = false; // a Wii file: its envelope is "MH2Z"
     bool unchanged = false;
     std::vector<WrittenTexture> written;
     std::unique_ptr<Target> target;

@@ -298,6 +298,19 @@ void writeImportSeeds(const fs::path& root)
     seed("tex-z2hm", compressed, convertedTxd<Tcdt>(compressed));
     seed("tex-sample", mh2Sample(), convertedTxd<Tcdt>(mh2Sample()));
     seed("nft-sample", sampleNft(), convertedTxd<Nft>(sampleNft(), true));
+    // The console writers: the samples (each ends in a 32-bit texture) and
+    // dictionaries ending in a palette texture, so that the edited byte
+    // makes them quantise.
+    seed("tex-ps2", ps2Sample(), convertedTxd<Tcdt>(ps2Sample()));
+    seed("tex-psp", pspSample(), convertedTxd<Tcdt>(pspSample()));
+    seed("tex-wii", wiiSample(), convertedTxd<Tcdt>(wiiSample()));
+    const Bytes ps2 = writeMh2Console({mh2TrueColourTexture("blood", 8, 8, Mh2Console::ps2, 1),
+                                       mh2PaletteTexture("grate", 32, 32, 4, 3, 3, Mh2Console::ps2, 2)},
+                                      Mh2Console::ps2);
+    seed("tex-ps2-palette", ps2, convertedTxd<Tcdt>(ps2));
+    const Bytes psp = writeMh2Console({mh2PaletteTexture("sign", 16, 8, 8, 1, 0, Mh2Console::psp, 3)},
+                                      Mh2Console::psp);
+    seed("tex-psp-palette", psp, convertedTxd<Tcdt>(psp));
     NifWriter big(true);
     big.addTexture("wall_d.dds", nifDxtImage(nifDxt1, 16, 8, 3, 1));
     big.addTexture("rgba.dds", nifTrueColourImage(nifRgba, 2, 4, 2, 4));

@@ -12,3 +12,10 @@
 // leftmost index in the top bits. Sub-blocks wholly in the padding are
 // dropped.
 void cmprToDxt1(const uint8_t* cmpr, unsigned width, unsigned height, uint8_t* dxt1);
+
+// The reverse: the ceil(w/4) x ceil(h/4) DXT1 blocks of a w x h level moved
+// into the CMPR tiles at `cmpr`, each converted back (colours big-endian,
+// row indices leftmost on top). Sub-blocks wholly in the tile padding are
+// left as `cmpr` held them, so that a level rewritten over its own bytes
+// comes out byte for byte.
+void dxt1ToCmpr(const uint8_t* dxt1, unsigned width, unsigned height, uint8_t* cmpr);

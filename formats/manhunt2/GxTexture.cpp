@@ -3,6 +3,7 @@
 #include "formats/manhunt2/GxTexture.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace gx {
 
@@ -90,6 +91,52 @@ void decodePixel(uint32_t format, const uint8_t* tile, unsigned k, uint8_t* out)
     }
 }
 
+// One RGBA pixel into pixel k (row by row) of a tile.
+void encodePixel(uint32_t format, const uint8_t* p, unsigned k, uint8_t* tile)
+{
+    const unsigned r = p[0], g = p[1], b = p[2], a = p[3];
+    const unsigned intensity = (r + g + b + 1) / 3;
+    switch (format) {
+    case i4:
+        tile[k / 2] |= static_cast<uint8_t>((intensity >> 4) << (k % 2 ? 0 : 4));
+        break;
+    case i8:
+        tile[k] = static_cast<uint8_t>(intensity);
+        break;
+    case ia4:
+        tile[k] = static_cast<uint8_t>((a & 0xF0) | (intensity >> 4));
+        break;
+    case ia8:
+        tile[2 * k] = static_cast<uint8_t>(a);
+        tile[2 * k + 1] = static_cast<uint8_t>(intensity);
+        break;
+    case rgb565: {
+        const unsigned v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+        tile[2 * k] = static_cast<uint8_t>(v >> 8);
+        tile[2 * k + 1] = static_cast<uint8_t>(v);
+        break;
+    }
+    case rgb5a3: {
+        // An opaque pixel whose colour 4:4:4 holds exactly and 5:5:5 does
+        // not is the alpha form's highest alpha, which also reads opaque.
+        const bool fits5 = widen5(r >> 3) == r && widen5(g >> 3) == g && widen5(b >> 3) == b;
+        const bool fits4 = r % 17 == 0 && g % 17 == 0 && b % 17 == 0;
+        const unsigned v = a == 255 && (fits5 || !fits4)
+                               ? 0x8000 | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)
+                               : ((a >> 5) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+        tile[2 * k] = static_cast<uint8_t>(v >> 8);
+        tile[2 * k + 1] = static_cast<uint8_t>(v);
+        break;
+    }
+    case rgba8:
+        tile[2 * k] = static_cast<uint8_t>(a);
+        tile[2 * k + 1] = static_cast<uint8_t>(r);
+        tile[32 + 2 * k] = static_cast<uint8_t>(g);
+        tile[32 + 2 * k + 1] = static_cast<uint8_t>(b);
+        break;
+    }
+}
+
 } // namespace
 
 const char* formatName(uint32_t format)
@@ -150,6 +197,29 @@ void decodeLevel(uint32_t format, const uint8_t* src, unsigned width, unsigned h
                     if (x >= width)
                         break;
                     decodePixel(format, src, py * tile.width + px, bgra + (size_t(y) * width + x) * 4);
+                }
+            }
+}
+
+void encodeLevel(uint32_t format, const uint8_t* rgba, unsigned width, unsigned height, uint8_t* dst)
+{
+    Tile tile;
+    if (!tileOf(format, tile) || format == cmpr)
+        return;
+    const unsigned tilesAcross = (width + tile.width - 1) / tile.width;
+    const unsigned tilesDown = (height + tile.height - 1) / tile.height;
+    std::memset(dst, 0, size_t(tilesAcross) * tilesDown * tile.bytes);
+    for (unsigned ty = 0; ty < tilesDown; ++ty)
+        for (unsigned tx = 0; tx < tilesAcross; ++tx, dst += tile.bytes)
+            for (unsigned py = 0; py < tile.height; ++py) {
+                const unsigned y = ty * tile.height + py;
+                if (y >= height)
+                    break;
+                for (unsigned px = 0; px < tile.width; ++px) {
+                    const unsigned x = tx * tile.width + px;
+                    if (x >= width)
+                        break;
+                    encodePixel(format, rgba + (size_t(y) * width + x) * 4, py * tile.width + px, dst);
                 }
             }
 }

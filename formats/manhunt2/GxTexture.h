@@ -25,4 +25,12 @@ uint64_t levelBytes(uint32_t format, unsigned width, unsigned height);
 // Fields narrower than 8 bits widen by repeating their bits.
 void decodeLevel(uint32_t format, const uint8_t* src, unsigned width, unsigned height, uint8_t* bgra);
 
+// Encodes width x height pixels (bytes red, green, blue, alpha) into a
+// level of I4, I8, IA4, IA8, RGB565, RGB5A3 or RGBA8 at `dst` (levelBytes
+// bytes; the tile padding is zero). Each field keeps the top bits of its
+// byte, so decoding gives back every value the format can hold; intensity is
+// the mean of red, green and blue. RGB5A3 takes RGB 5:5:5 where a pixel is
+// opaque, else alpha 3 bits and RGB 4:4:4.
+void encodeLevel(uint32_t format, const uint8_t* rgba, unsigned width, unsigned height, uint8_t* dst);
+
 } // namespace gx

@@ -60,13 +60,10 @@ bool ConsoleSignals::disagree() const
     return (swizzled || alpha80 > alphaFF) && (padded16 || alphaFF > alpha80);
 }
 
-namespace {
-
-// The stored bytes of every declared level, as the console lays them out
-// (ConsoleRaster's rows): PS2 level i keeps (pitch >> i) x (height >> i)
-// bytes whatever its rows need; PSP rows take whole 16-byte columns (level 0
-// at least the pitch), every row stored.
-uint64_t storedBytes(const Ps2PspRecord& record, unsigned levels, bool ps2)
+// PS2 level i keeps (pitch >> i) x (height >> i) bytes whatever its rows
+// need; PSP rows take whole 16-byte columns (level 0 at least the pitch),
+// every row stored.
+uint64_t ps2PspStoredBytes(const Ps2PspRecord& record, unsigned levels, bool ps2)
 {
     uint64_t total = 0;
     for (unsigned i = 0; i < levels; ++i) {
@@ -84,7 +81,23 @@ uint64_t storedBytes(const Ps2PspRecord& record, unsigned levels, bool ps2)
     return total;
 }
 
-} // namespace
+ConsoleRaster ps2PspRaster(const Ps2PspRecord& record, bool ps2)
+{
+    ConsoleRaster raster;
+    raster.depth = record.depth;
+    raster.width = record.width;
+    raster.height = record.height;
+    // A level count of 0 still stores level 0.
+    raster.levelCount = std::max<unsigned>(record.levelCount, 1);
+    raster.rows = ps2 ? ConsoleRaster::ps2Rows : ConsoleRaster::pspRows;
+    raster.pitch = record.pitch;
+    // PSP palette rasters lie in tiles; its 32-bit rasters, in plain rows.
+    raster.tiled = !ps2 && record.depth != 32;
+    raster.swizzleBits = ps2 ? record.swizzle : 0;
+    raster.clutOrder = ps2 && record.depth == 8;
+    raster.halfScaleAlpha = ps2;
+    return raster;
+}
 
 uint64_t readPs2PspTexture(Mh2Texture& texture, RsInStream& data, const Ps2PspRecord& record, bool ps2)
 {
@@ -109,7 +122,7 @@ uint64_t readPs2PspTexture(Mh2Texture& texture, RsInStream& data, const Ps2PspRe
         throw RsString("texture %s: its %u levels run below one pixel", 64, name, levels);
 
     // Levels follow each other directly, short ones included.
-    const uint64_t stored = storedBytes(record, levels, ps2);
+    const uint64_t stored = ps2PspStoredBytes(record, levels, ps2);
     const unsigned size = data.size();
     if (record.pixels > size || size - record.pixels < stored)
         throw RsString("texture %s: its %u bytes of pixels at %u run past the end of the dictionary", 128, name,
@@ -127,18 +140,7 @@ uint64_t readPs2PspTexture(Mh2Texture& texture, RsInStream& data, const Ps2PspRe
     data.moveTo(record.pixels);
     pixels.readContent(data);
 
-    ConsoleRaster raster;
-    raster.depth = record.depth;
-    raster.width = record.width;
-    raster.height = record.height;
-    raster.levelCount = levels;
-    raster.rows = ps2 ? ConsoleRaster::ps2Rows : ConsoleRaster::pspRows;
-    raster.pitch = record.pitch;
-    // PSP palette rasters lie in tiles; its 32-bit rasters, in plain rows.
-    raster.tiled = !ps2 && record.depth != 32;
-    raster.swizzleBits = ps2 ? record.swizzle : 0;
-    raster.clutOrder = ps2 && record.depth == 8;
-    raster.halfScaleAlpha = ps2;
+    const ConsoleRaster raster = ps2PspRaster(record, ps2);
     texture.width = static_cast<uint16_t>(record.width);
     texture.height = static_cast<uint16_t>(record.height);
     texture.levelStart = 0;

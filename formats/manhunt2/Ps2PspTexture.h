@@ -6,6 +6,7 @@
 #pragma once
 
 #include "formats/manhunt2/Mh2Frame.h"
+#include "texture/ConsoleLayout.h"
 #include "texture/RasterTexture.h"
 
 namespace ps2PspRecord {
@@ -46,6 +47,13 @@ private:
     uint64_t alpha80 = 0;     // palette alpha bytes of 0x80, PS2's opaque
     uint64_t alphaFF = 0;     // and of 0xFF, the PSP's
 };
+
+// The bytes the first `levels` levels of the record's pixel data take, as the
+// console lays them out (ConsoleRaster's rows), without the palette.
+uint64_t ps2PspStoredBytes(const Ps2PspRecord& record, unsigned levels, bool ps2);
+
+// How the record's levels lie, for reading and writing alike.
+ConsoleRaster ps2PspRaster(const Ps2PspRecord& record, bool ps2);
 
 // Fills `texture` with the record's levels as 32-bit pixels. Returns the
 // bytes it read from the dictionary (pixels and palette), which the caller

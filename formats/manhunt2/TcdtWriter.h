@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/BufferStream.h"
+#include "formats/manhunt2/Mh2Frame.h"
 #include "formats/manhunt2/Tcdt.h"
 #include "rw/TextureNative.h"
 
@@ -27,7 +28,3 @@ void rewriteTcdt(BufferStream& result, BufferStream& original, const Tcdt& tcdt,
 // A new dictionary of `textures`, in that order: each record followed by its
 // pixel block, then the relocation table.
 void packTcdt(BufferStream& result, const std::vector<const RwTextureNativeSection*>& textures);
-
-// Writes the plain dictionary `plain` as a file: as it is, or as "Z2HM", its
-// size and a zlib stream of it.
-void writeMh2File(RsOutStream& out, const BufferStream& plain, bool compressed);

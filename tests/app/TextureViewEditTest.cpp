@@ -479,24 +479,26 @@ TEST_F(TextureViewEditTest, FailuresShowInTheView)
                   contents->exportAll(dir.file("a file/out"), PictureFormat::png);
               }));
 
-    // A file the import can't write into: the save fails, the changes stay.
+    // A file that changed on disk into one the import can't read: the save
+    // fails, the changes stay, and nothing is written.
     const std::string chk = dir.file("stories.chk");
     writeFile(chk, writeChk(chkSample()));
-    const Bytes chkBytes = readFile(chk);
     TextureView* stories = openAndWait(chk, InputFormat::stories);
     std::unique_ptr<TextureFileContents> storiesContents = readTextureFile(chk, InputFormat::stories, false);
     Replacements changes(storiesContents->textures().size());
     changes[0] = storiesContents->loadReplacement(0, picturePath);
-    const std::string saveFailure = expectedFailure([&] { storiesContents->save(changes, std::string()); });
     stories->replaceTexture(0, picturePath);
     waitForView(stories);
     ASSERT_TRUE(stories->unsavedChanges());
+    const Bytes junk = {'n', 'o', 't', ' ', 'a', ' ', 'g', 'a', 'm', 'e', ' ', 'f', 'i', 'l', 'e'};
+    writeFile(chk, junk);
+    const std::string saveFailure = expectedFailure([&] { storiesContents->save(changes, std::string()); });
     stories->save();
     waitForView(stories);
     EXPECT_EQ(stories->status().ToStdString(), saveFailure);
     EXPECT_TRUE(stories->unsavedChanges());
     EXPECT_TRUE(button(stories, "save file")->IsEnabled());
-    EXPECT_EQ(readFile(chk), chkBytes);
+    EXPECT_EQ(readFile(chk), junk);
     EXPECT_FALSE(fileExists(chk + ".bak"));
     EXPECT_EQ(readFile(gamePath), original);
 }

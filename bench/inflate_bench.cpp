@@ -1,16 +1,26 @@
-// Decoding speed of the deflate decoder against zlib's uncompress on the same
-// zlib streams (level 9), in bytes of output per second, for three kinds of
-// texture data: a Manhunt 2 dictionary of DXT textures, 8-bit palette indices
-// and 32-bit pixels. For each kind zlib runs first; BM_Inflate then reports
-// its speed as a multiple of zlib's in the counter vs_zlib.
+// Decoding speed of the deflate decoder against libdeflate and zlib on the
+// same zlib streams, in bytes of output per second, over streams shaped like
+// the games' compressed dictionaries: PC DXT dictionaries, PS2 dictionaries of
+// 4- and 8-bit palette textures and Wii CMPR dictionaries, each compressed
+// with zlib at levels 6 and 9 as the games' tools did.
+//
+// BM_Inflate decodes each stream alternately with Korvel and with libdeflate
+// in the same iteration, so both see the same machine load; it reports
+// Korvel's speed and, in the counter vs_libdeflate, Korvel's throughput as a
+// multiple of libdeflate's (libdeflate_deflate_decompress on the deflate data
+// inside the zlib stream, so neither checks the Adler-32). BM_ZlibUncompress
+// gives zlib's speed, and BM_Inflate then also reports vs_zlib.
 #include <benchmark/benchmark.h>
+
+#include <libdeflate.h>
 
 #include <ctime>
 #include <map>
-#include <stdexcept>
+#include <memory>
 #include <string>
 
 #include "inflate/Inflator.h"
+#include "tests/support/Mh2ConsoleWriter.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/ZlibReference.h"
@@ -37,21 +47,73 @@ Bytes dxtDictionary()
     return writeTcdt(textures);
 }
 
-const Sample& sample(const std::string& kind)
+// A PS2 palette texture of smooth quantised noise (as the games' textures are,
+// unlike the test writer's scrambled indices), its levels of 32 pixels a side
+// or more swizzled.
+Mh2ConsoleTexture ps2Texture(const std::string& name, uint32_t side, unsigned depth, unsigned seed)
+{
+    Mh2ConsoleTexture t = mh2PaletteTexture(name, side, side, depth, 0, 0, Mh2Console::ps2, seed);
+    for (uint32_t s = side; s >= 8; s /= 2) {
+        Bytes indices = makePaletteIndices(s, s, seed + s);
+        if (depth == 4)
+            for (uint8_t& i : indices)
+                i >>= 4;
+        if (s >= 32)
+            t.swizzleBits |= 1u << t.levels.size();
+        t.levels.push_back(indices);
+    }
+    return t;
+}
+
+Bytes ps2Dictionary(unsigned depth)
+{
+    // 8-bit: 2.8 MB, 4-bit: 1.4 MB.
+    std::vector<Mh2ConsoleTexture> textures;
+    for (unsigned i = 0; i < 8; ++i)
+        textures.push_back(ps2Texture("tex" + std::to_string(i), i < 2 ? 1024 : 256, depth, 20 + i));
+    return writeMh2Console(textures, Mh2Console::ps2);
+}
+
+Bytes wiiDictionary()
+{
+    // 1.8 MB of CMPR images with mip chains.
+    std::vector<WiiTexture> textures;
+    const uint32_t sides[] = {1024, 1024, 512, 512, 256, 256, 128};
+    for (unsigned i = 0; i < 7; ++i) {
+        WiiTexture t;
+        t.name = "wii" + std::to_string(i);
+        t.colour = cmprImage(sides[i], sides[i], 6, 40 + i, nullptr);
+        textures.push_back(t);
+    }
+    return writeWii(textures);
+}
+
+const char* const kinds[] = {"pc_dxt", "ps2_palette4", "ps2_palette8", "wii_cmpr"};
+
+const Sample& sample(const std::string& name)
 {
     static std::map<std::string, Sample> samples;
-    auto found = samples.find(kind);
+    auto found = samples.find(name);
     if (found != samples.end())
         return found->second;
+    static std::map<std::string, Bytes> data;
+    const std::string kind = name.substr(0, name.rfind('/'));
+    const int level = std::stoi(name.substr(name.rfind('/') + 2));
+    Bytes& d = data[kind];
+    if (d.empty()) {
+        if (kind == "pc_dxt")
+            d = dxtDictionary();
+        else if (kind == "ps2_palette4")
+            d = ps2Dictionary(4);
+        else if (kind == "ps2_palette8")
+            d = ps2Dictionary(8);
+        else
+            d = wiiDictionary();
+    }
     Sample s;
-    if (kind == "mh2_dxt_dictionary")
-        s.data = dxtDictionary();
-    else if (kind == "palette_indices_8bit")
-        s.data = makePaletteIndices(2048, 2048, 11); // 4 MB
-    else
-        s.data = makeBgraImage(1024, 1024, 12); // 4 MB
-    s.stream = zlibCompress(s.data, 9);
-    return samples.emplace(kind, std::move(s)).first->second;
+    s.data = d;
+    s.stream = zlibCompress(s.data, level);
+    return samples.emplace(name, std::move(s)).first->second;
 }
 
 double threadSeconds()
@@ -61,12 +123,12 @@ double threadSeconds()
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// Bytes per second of zlib on each kind, as measured by its benchmark.
+// Bytes per second of zlib on each stream, as measured by its benchmark.
 std::map<std::string, double> zlibSpeed;
 
-void runZlib(benchmark::State& state, const std::string& kind)
+void runZlib(benchmark::State& state, const std::string& name)
 {
-    const Sample& s = sample(kind);
+    const Sample& s = sample(name);
     Bytes out(s.data.size());
     const double start = threadSeconds();
     for (auto _ : state) {
@@ -77,39 +139,69 @@ void runZlib(benchmark::State& state, const std::string& kind)
         benchmark::DoNotOptimize(out.data());
     }
     const double bytes = static_cast<double>(state.iterations()) * s.data.size();
-    zlibSpeed[kind] = bytes / (threadSeconds() - start);
+    zlibSpeed[name] = bytes / (threadSeconds() - start);
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    state.counters["ratio"] = static_cast<double>(s.stream.size()) / s.data.size();
 }
 
-void runInflate(benchmark::State& state, const std::string& kind)
+struct Decompressor {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Decompressor() { libdeflate_free_decompressor(d); }
+};
+
+void runInflate(benchmark::State& state, const std::string& name)
 {
-    const Sample& s = sample(kind);
+    const Sample& s = sample(name);
+    Decompressor reference;
     Bytes out(s.data.size());
+    // The deflate data: after the two-byte header, before the four-byte trailer.
+    const unsigned char* deflate = s.stream.data() + 2;
+    const size_t deflateSize = s.stream.size() - 6;
+    auto decodeReference = [&] {
+        size_t produced = 0;
+        return libdeflate_deflate_decompress(reference.d, deflate, deflateSize, out.data(), out.size(), &produced) ==
+                   LIBDEFLATE_SUCCESS &&
+               produced == out.size();
+    };
+    if (!decodeReference() || out != s.data) {
+        state.SkipWithError("libdeflate failed");
+        return;
+    }
     if (inflateZlib(s.stream.data(), s.stream.size(), out.data(), out.size()) != s.data.size() || out != s.data) {
         state.SkipWithError("decoded bytes differ from the input");
         return;
     }
-    const double start = threadSeconds();
+    double korvelSeconds = 0, referenceSeconds = 0;
     for (auto _ : state) {
+        const double start = threadSeconds();
         benchmark::DoNotOptimize(inflateZlib(s.stream.data(), s.stream.size(), out.data(), out.size()));
-        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        const double middle = threadSeconds();
+        benchmark::DoNotOptimize(decodeReference());
+        benchmark::ClobberMemory();
+        const double stop = threadSeconds();
+        korvelSeconds += middle - start;
+        referenceSeconds += stop - middle;
+        state.SetIterationTime(middle - start);
     }
     const double bytes = static_cast<double>(state.iterations()) * s.data.size();
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     state.counters["ratio"] = static_cast<double>(s.stream.size()) / s.data.size();
-    auto zlib = zlibSpeed.find(kind);
+    state.counters["vs_libdeflate"] = referenceSeconds / korvelSeconds;
+    auto zlib = zlibSpeed.find(name);
     if (zlib != zlibSpeed.end())
-        state.counters["vs_zlib"] = bytes / (threadSeconds() - start) / zlib->second;
+        state.counters["vs_zlib"] = bytes / korvelSeconds / zlib->second;
 }
 
 const bool registered = [] {
-    for (const char* kind : {"mh2_dxt_dictionary", "palette_indices_8bit", "pixels_32bit"}) {
-        benchmark::RegisterBenchmark((std::string("BM_ZlibUncompress/") + kind).c_str(), runZlib, std::string(kind))
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("BM_Inflate/") + kind).c_str(), runInflate, std::string(kind))
-            ->Unit(benchmark::kMillisecond);
-    }
+    for (const char* kind : kinds)
+        for (int level : {6, 9}) {
+            const std::string name = std::string(kind) + "/L" + std::to_string(level);
+            benchmark::RegisterBenchmark(("BM_ZlibUncompress/" + name).c_str(), runZlib, name)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_Inflate/" + name).c_str(), runInflate, name)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+        }
     return true;
 }();
 

@@ -5,16 +5,31 @@
 
 #include "core/RsString.h"
 
+#include <cstring>
+
 namespace {
 
-unsigned reverseBits(unsigned code, unsigned length)
+// The highest set bit of a non-zero value.
+inline unsigned highestBit(unsigned value)
 {
-    unsigned reversed = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        reversed = (reversed << 1) | (code & 1);
-        code >>= 1;
-    }
-    return reversed;
+#if defined(__GNUC__)
+    return 31 - static_cast<unsigned>(__builtin_clz(value));
+#else
+    unsigned bit = 0;
+    while (value >>= 1)
+        ++bit;
+    return bit;
+#endif
+}
+
+// The canonical code after `reversed` among codes of `length` bits, both
+// first bit in bit 0: adding one to a code sets its last 0 bit and clears the
+// 1 bits after it, and in reversed order the last bit is the highest.
+// Appending zeros for a longer code changes nothing in this order.
+inline unsigned nextReversedCode(unsigned reversed, unsigned length)
+{
+    const unsigned bit = 1u << highestBit(reversed ^ ((1u << length) - 1));
+    return (reversed & (bit - 1)) | bit;
 }
 
 struct Code {
@@ -52,33 +67,43 @@ void buildTree(uint32_t* entries, unsigned rootBits, unsigned capacity, const ui
         if (lengths[i] != 0)
             codes[offsets[lengths[i]]++].symbol = static_cast<uint16_t>(i);
 
-    unsigned code = 0;
     unsigned k = 0;
-    for (unsigned length = 1; length <= maxCodeBits; ++length) {
-        for (unsigned c = 0; c < counts[length]; ++c, ++k, ++code) {
+    unsigned reversed = 0;
+    for (unsigned length = 1; length <= maxCodeBits; ++length)
+        for (unsigned c = 0; c < counts[length]; ++c, ++k) {
             codes[k].length = static_cast<uint8_t>(length);
-            codes[k].reversed = static_cast<uint16_t>(reverseBits(code, length));
+            codes[k].reversed = static_cast<uint16_t>(reversed);
+            // A complete code set ends with the code of all ones, which has
+            // no successor.
+            if (k + 1 < total)
+                reversed = nextReversedCode(reversed, length);
         }
-        code <<= 1;
-    }
 
+    // The root table grows with the code length: at each length its entries
+    // so far are doubled (a code of fewer bits fills every entry that starts
+    // with it) and the codes of that length go in, once each. In a complete
+    // set every entry ends up filled; in an incomplete one the entries no
+    // code reaches stay noMatch.
     const unsigned rootSize = 1u << rootBits;
     const uint32_t noMatch = HuffmanEntry::noMatch;
-    for (unsigned i = 0; i < rootSize; ++i)
-        entries[i] = noMatch;
+    if (left != 0)
+        for (unsigned i = 0; i < rootSize; ++i)
+            entries[i] = noMatch;
+    unsigned tableSize = 1;
+    k = 0;
+    for (unsigned length = 1; length <= rootBits; ++length) {
+        std::memcpy(entries + tableSize, entries, tableSize * sizeof(uint32_t));
+        tableSize *= 2;
+        for (; k < total && codes[k].length == length; ++k)
+            entries[codes[k].reversed] = symbolEntries[codes[k].symbol] + length * 0x101u;
+    }
 
     unsigned nextFree = rootSize;
     unsigned subStart = 0;
     unsigned subBits = 0;
     unsigned subPrefix = rootSize; // none yet
-    for (k = 0; k < total; ++k) {
+    for (; k < total; ++k) {
         const Code& c = codes[k];
-        if (c.length <= rootBits) {
-            const uint32_t entry = symbolEntries[c.symbol] + c.length * 0x101u;
-            for (unsigned i = c.reversed; i < rootSize; i += 1u << c.length)
-                entries[i] = entry;
-            continue;
-        }
         const unsigned prefix = c.reversed & (rootSize - 1);
         if (prefix != subPrefix) {
             // Codes sharing their first rootBits bits follow each other, the

@@ -13,6 +13,21 @@
 
 #include <cstring>
 
+// The fast loop is built twice on x86 with GCC or Clang, once for processors
+// with BMI2, and chosen at run time as libdeflate does.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KORVEL_INFLATE_BMI2 1
+#else
+#define KORVEL_INFLATE_BMI2 0
+#endif
+#if defined(__GNUC__)
+#define KORVEL_INFLATE_ALWAYS_INLINE inline __attribute__((always_inline))
+#define KORVEL_INFLATE_NOINLINE __attribute__((noinline))
+#else
+#define KORVEL_INFLATE_ALWAYS_INLINE inline
+#define KORVEL_INFLATE_NOINLINE
+#endif
+
 namespace {
 
 const char inputOverflow[] = "input overflow";
@@ -39,6 +54,14 @@ inline uint64_t loadLittleEndian64(const unsigned char* p)
     v = __builtin_bswap64(v);
 #endif
     return v;
+}
+
+inline void storeLittleEndian64(unsigned char* p, uint64_t v)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    std::memcpy(p, &v, 8);
 }
 
 inline void copyWord(unsigned char* dst, const unsigned char* src)
@@ -160,156 +183,226 @@ void Inflator::decodeTrees()
     buildTree(distanceTree, lengths + literalCount, distanceCount, inflateTables.distanceSymbols);
 }
 
-void Inflator::inflateBlockData(const LiteralTree& lt, const DistanceTree& dt)
+namespace {
+
+// Where the fast loop is: input and output positions and the bit buffer. The
+// count of valid bits is its low byte only: the loop subtracts whole table
+// entries from it (an entry's low byte is the bits it consumes), as libdeflate
+// does, which spares masking every entry.
+struct FastState {
+    const unsigned char* in;
+    uint64_t bits;
+    uint32_t count;
+    unsigned char* out;
+};
+
+[[noreturn]] KORVEL_INFLATE_NOINLINE void fail(const char* message) { throw RsString(message); }
+[[noreturn]] KORVEL_INFLATE_NOINLINE void failDistance() { throw RsString(); }
+
+// For a match distance d below 8: the multiplier that repeats its d bytes over
+// a word, and the largest multiple of d up to 8, by which that word advances.
+constexpr uint64_t patternMultiplier[8] = {0,
+                                           0x0101010101010101ull,
+                                           0x0001000100010001ull,
+                                           0x0001000001000001ull,
+                                           0x0000000100000001ull,
+                                           0x0000010000000001ull,
+                                           0x0001000000000001ull,
+                                           0x0100000000000001ull};
+constexpr uint8_t patternStep[8] = {0, 8, 8, 6, 8, 5, 6, 7};
+
+// Decodes symbols without bounds checks while input and output are at or
+// before inFastEnd and outFastEnd (their margins before the ends), testing
+// that once a step. Returns true when it decoded the end of the block.
+// Inlined into one plain and one BMI2 function.
+KORVEL_INFLATE_ALWAYS_INLINE bool fastLoop(FastState& state, const unsigned char* inFastEnd, unsigned char* outStart,
+                                           unsigned char* outFastEnd, const uint32_t* literals,
+                                           const uint32_t* distances)
 {
-    // The fast loop works on local copies: stores through the output pointer
-    // could otherwise alias the members.
-    const unsigned char* in = next;
-    const unsigned char* const inEnd = end;
-    uint64_t bits = bitBuffer;
-    unsigned count = bitCount;
-    unsigned char* out = outNext;
-    unsigned char* const outStart = outBegin;
-    unsigned char* const outLimit = outEnd;
-    const uint32_t* const literals = lt.entries;
-    const uint32_t* const distances = dt.entries;
+    const unsigned char* in = state.in;
+    uint64_t bits = state.bits;
+    uint32_t count = state.count;
+    unsigned char* out = state.out;
+    constexpr uint64_t literalMask = (uint64_t(1) << literalRootBits) - 1;
+    constexpr uint64_t distanceMask = (uint64_t(1) << distanceRootBits) - 1;
 
     // Loads whole bytes up to at least 56 bits; the bytes above stay in the
     // buffer as they are and are loaded again later.
-    auto refillWord = [&] {
-        bits |= loadLittleEndian64(in) << count;
-        in += 7 - (count >> 3);
+    auto refill = [&] {
+        bits |= loadLittleEndian64(in) << (count & 63);
+        in += 7 - ((count >> 3) & 7);
         count |= 56;
     };
-    auto consume = [&](unsigned n) {
-        bits >>= n;
-        count -= n;
+    // An entry's low byte is the bits it takes; a shift only sees 6 bits.
+    auto consume = [&](uint32_t entry) {
+        bits >>= entry & 63;
+        count -= entry;
     };
-    auto fast = [&] { return inEnd - in >= fastInputMargin && outLimit - out >= fastOutputMargin; };
-    // Writes the literal of `entry` and looks up the symbol after it.
-    auto literalThenNext = [&](uint32_t& entry) {
-        consume(HuffmanEntry::totalBits(entry));
-        *out++ = static_cast<unsigned char>(entry >> 16);
-        entry = literals[lowBits(bits, literalRootBits)];
+    // The value of a length or distance entry: base plus extra bits, read
+    // from the bits before the entry was consumed.
+    auto withExtra = [](uint32_t entry, uint64_t saved) {
+        return (entry >> 16) + static_cast<uint32_t>(lowBits(saved, entry & 63) >> ((entry >> 8) & 0xF));
     };
 
     // Each step starts with at least 56 bits and the literal/length entry of
     // the next symbol already looked up, and ends with one refill: one step
-    // needs at most 15 + 5 + 15 + 13 bits for a match, or three literals of at
-    // most 11 bits and the look-up of the next symbol.
-    if (fast()) {
-        refillWord();
-        uint32_t entry = literals[lowBits(bits, literalRootBits)];
-        do {
+    // takes at most 15 + 5 + 15 + 13 bits for a match, or three literals of at
+    // most 11 bits (root-table codes) and the look-up of the next symbol.
+    bool blockEnd = false;
+    refill();
+    uint32_t entry = literals[bits & literalMask];
+    do {
+        uint64_t saved = bits;
+        consume(entry);
+        if (entry & HuffmanEntry::literal) {
+            *out++ = static_cast<unsigned char>(entry >> 16);
+            entry = literals[bits & literalMask];
             if (entry & HuffmanEntry::literal) {
-                literalThenNext(entry);
+                consume(entry);
+                *out++ = static_cast<unsigned char>(entry >> 16);
+                entry = literals[bits & literalMask];
                 if (entry & HuffmanEntry::literal) {
-                    literalThenNext(entry);
-                    if (entry & HuffmanEntry::literal)
-                        literalThenNext(entry);
+                    consume(entry);
+                    *out++ = static_cast<unsigned char>(entry >> 16);
+                    entry = literals[bits & literalMask];
                 }
-                refillWord();
-                continue;
+            }
+            refill();
+            continue;
+        }
+        if (entry & HuffmanEntry::exceptional) {
+            if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
+                // The root bits are consumed; the subtable takes the rest.
+                entry = literals[(entry >> 16) + lowBits(bits, (entry >> 8) & 0xF)];
+                saved = bits;
+                consume(entry);
+                if (entry & HuffmanEntry::literal) {
+                    *out++ = static_cast<unsigned char>(entry >> 16);
+                    entry = literals[bits & literalMask];
+                    refill();
+                    continue;
+                }
             }
             if (entry & HuffmanEntry::exceptional) {
-                if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
-                    consume(literalRootBits);
-                    entry = literals[HuffmanEntry::value(entry) + lowBits(bits, HuffmanEntry::codeBits(entry))];
-                    if (entry & HuffmanEntry::literal) {
-                        literalThenNext(entry);
-                        refillWord();
-                        continue;
-                    }
+                const uint32_t kind = entry & HuffmanEntry::kindMask;
+                if (kind == HuffmanEntry::endOfBlock) {
+                    blockEnd = true;
+                    break;
                 }
-                if (entry & HuffmanEntry::exceptional) {
-                    const uint32_t kind = entry & HuffmanEntry::kindMask;
-                    if (kind == HuffmanEntry::endOfBlock) {
-                        consume(HuffmanEntry::totalBits(entry));
-                        next = in;
-                        bitBuffer = bits;
-                        bitCount = count;
-                        outNext = out;
-                        return;
-                    }
-                    throw RsString(kind == HuffmanEntry::noMatch ? invalidCode : invalidLengthCode);
-                }
+                fail(kind == HuffmanEntry::noMatch ? invalidCode : invalidLengthCode);
             }
+        }
 
-            // Length: code and extra bits leave together.
-            uint64_t saved = bits;
-            consume(HuffmanEntry::totalBits(entry));
-            const unsigned length = HuffmanEntry::value(entry) +
-                                    static_cast<unsigned>(lowBits(saved, HuffmanEntry::totalBits(entry)) >>
-                                                          HuffmanEntry::codeBits(entry));
+        // Length: code and extra bits left together.
+        const uint32_t length = withExtra(entry, saved);
 
-            // A distance takes up to 28 bits; 11 more let the next symbol be
-            // looked up before the refill.
-            if (count < 39)
-                refillWord();
-            entry = distances[lowBits(bits, distanceRootBits)];
-            if (entry & HuffmanEntry::exceptional) {
-                if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
-                    consume(distanceRootBits);
-                    entry = distances[HuffmanEntry::value(entry) + lowBits(bits, HuffmanEntry::codeBits(entry))];
-                }
-                if (entry & HuffmanEntry::exceptional)
-                    throw RsString((entry & HuffmanEntry::kindMask) == HuffmanEntry::noMatch ? invalidCode
-                                                                                             : invalidDistanceCode);
+        // A distance takes up to 28 bits; 11 more let the next symbol be
+        // looked up before the refill.
+        if (static_cast<uint8_t>(count) < 39)
+            refill();
+        entry = distances[bits & distanceMask];
+        if (entry & HuffmanEntry::exceptional) {
+            if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
+                consume(entry);
+                entry = distances[(entry >> 16) + lowBits(bits, (entry >> 8) & 0xF)];
             }
-            saved = bits;
-            consume(HuffmanEntry::totalBits(entry));
-            const size_t distance = HuffmanEntry::value(entry) +
-                                    static_cast<unsigned>(lowBits(saved, HuffmanEntry::totalBits(entry)) >>
-                                                          HuffmanEntry::codeBits(entry));
-            if (distance > static_cast<size_t>(out - outStart))
-                throw RsString();
+            if (entry & HuffmanEntry::exceptional)
+                fail((entry & HuffmanEntry::kindMask) == HuffmanEntry::noMatch ? invalidCode : invalidDistanceCode);
+        }
+        saved = bits;
+        consume(entry);
+        const size_t distance = withExtra(entry, saved);
+        if (distance > static_cast<size_t>(out - outStart))
+            failDistance();
 
-            // The next symbol's look-up and the refill overlap the copy.
-            entry = literals[lowBits(bits, literalRootBits)];
-            refillWord();
+        // The next symbol's look-up and the refill overlap the copy.
+        entry = literals[bits & literalMask];
+        refill();
 
-            const unsigned char* src = out - distance;
-            unsigned char* dst = out;
-            out += length;
-            if (distance >= 8) {
-                // Most matches are short: three words without a loop test first.
+        const unsigned char* src = out - distance;
+        unsigned char* dst = out;
+        out += length;
+        if (distance >= 8) {
+            // Most matches are short: three words without a loop test first.
+            copyWord(dst, src);
+            copyWord(dst + 8, src + 8);
+            copyWord(dst + 16, src + 16);
+            dst += 24;
+            src += 24;
+            while (dst < out) {
                 copyWord(dst, src);
-                copyWord(dst + 8, src + 8);
-                copyWord(dst + 16, src + 16);
-                dst += 24;
-                src += 24;
-                while (dst < out) {
-                    copyWord(dst, src);
-                    dst += 8;
-                    src += 8;
-                }
-            } else {
-                // A pattern shorter than a word repeats: build one word of it and
-                // store that word at every multiple of the pattern within a word.
-                uint64_t pattern;
-                unsigned step;
-                if (distance == 1) {
-                    pattern = 0x0101010101010101ull * *src;
-                    step = 8;
-                } else {
-                    unsigned char bytes[8];
-                    for (unsigned i = 0; i < 8; ++i)
-                        bytes[i] = src[i % distance];
-                    std::memcpy(&pattern, bytes, 8);
-                    step = 8 / static_cast<unsigned>(distance) * static_cast<unsigned>(distance);
-                }
-                do {
-                    std::memcpy(dst, &pattern, 8);
-                    dst += step;
-                } while (dst < out);
+                dst += 8;
+                src += 8;
             }
-        } while (fast());
-    }
+        } else {
+            // A pattern shorter than a word repeats: one word of it is stored
+            // at every multiple of the pattern that fits in a word.
+            const uint64_t pattern =
+                lowBits(loadLittleEndian64(src), 8 * static_cast<unsigned>(distance)) * patternMultiplier[distance];
+            const unsigned step = patternStep[distance];
+            do {
+                storeLittleEndian64(dst, pattern);
+                dst += step;
+            } while (dst < out);
+        }
+    } while (in <= inFastEnd && out <= outFastEnd);
 
-    next = in;
-    bitBuffer = bits;
-    bitCount = count;
-    outNext = out;
+    state.in = in;
+    state.bits = bits;
+    state.count = static_cast<uint8_t>(count);
+    state.out = out;
+    return blockEnd;
+}
+
+using FastLoop = bool (*)(FastState&, const unsigned char*, unsigned char*, unsigned char*, const uint32_t*,
+                          const uint32_t*);
+
+bool fastLoopPlain(FastState& state, const unsigned char* inFastEnd, unsigned char* outStart,
+                   unsigned char* outFastEnd, const uint32_t* literals, const uint32_t* distances)
+{
+    return fastLoop(state, inFastEnd, outStart, outFastEnd, literals, distances);
+}
+
+#if KORVEL_INFLATE_BMI2
+// With BMI2 the variable shifts and masks of the bit buffer are one
+// instruction each and need no count register; chosen when the processor
+// has it.
+__attribute__((target("bmi2"))) bool fastLoopBmi2(FastState& state, const unsigned char* inFastEnd,
+                                                   unsigned char* outStart, unsigned char* outFastEnd,
+                                                   const uint32_t* literals, const uint32_t* distances)
+{
+    return fastLoop(state, inFastEnd, outStart, outFastEnd, literals, distances);
+}
+
+FastLoop chooseFastLoop()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2") ? fastLoopBmi2 : fastLoopPlain;
+}
+#else
+FastLoop chooseFastLoop() { return fastLoopPlain; }
+#endif
+
+const FastLoop fastLoopOfThisProcessor = chooseFastLoop();
+
+} // namespace
+
+void Inflator::inflateBlockData(const LiteralTree& lt, const DistanceTree& dt)
+{
+    // The fast loop runs while both margins are left; it works on local
+    // copies, since stores through the output pointer could otherwise alias
+    // the members.
+    if (end - next >= fastInputMargin && outEnd - outNext >= fastOutputMargin) {
+        FastState state{next, bitBuffer, bitCount, outNext};
+        const bool blockEnd = fastLoopOfThisProcessor(state, end - fastInputMargin, outBegin,
+                                                      outEnd - fastOutputMargin, lt.entries, dt.entries);
+        next = state.in;
+        bitBuffer = state.bits;
+        bitCount = state.count;
+        outNext = state.out;
+        if (blockEnd)
+            return;
+    }
     inflateRemainingSymbols(lt, dt);
 }
 

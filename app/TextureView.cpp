@@ -13,6 +13,7 @@
 
 #include "app/TextureViewGrid.h"
 #include "app/TextureViewImage.h"
+#include "app/converters/Converter.h"
 #include "core/RsString.h"
 
 const wxString TextureView::readingText = wxString::FromUTF8("reading\xE2\x80\xA6");
@@ -178,7 +179,7 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
 
     // A name the narrow encoding can't hold reaches the reader empty and
     // fails in opening, as in a batch.
-    wxCharBuffer narrow = path.mb_str(wxConvLibc);
+    wxCharBuffer narrow = path.mb_str(narrowNameConversion());
     startReading(narrow.data() ? std::string(narrow.data(), narrow.length()) : std::string(), format, diffuseOnly,
                  std::move(reader));
 }
@@ -333,7 +334,7 @@ void TextureView::savePng(const wxString& chosenPath)
     if (wxFileName(path).GetExt().empty())
         path += ".png";
     const wxString failure = failureOf([&] {
-        wxCharBuffer narrow = path.mb_str(wxConvLibc);
+        wxCharBuffer narrow = path.mb_str(narrowNameConversion());
         if (!narrow.data() || narrow.length() == 0)
             throw RsString("the file name %s can't be represented in the encoding of the current locale", 160,
                            path.utf8_str().data());

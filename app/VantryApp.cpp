@@ -1,5 +1,7 @@
 // Starts the program: registers the image handlers and shows the main window,
-// whose closing ends the program.
+// whose closing ends the program. Started with one folder (`korvel FOLDER`,
+// or a folder dropped on the program's icon on Windows), the window opens with
+// that folder scanned.
 #include "app/VantryApp.h"
 
 #include <wx/image.h>
@@ -12,5 +14,11 @@ bool VantryApp::OnInit()
     VantryFrame* frame = new VantryFrame(nullptr, wxID_ANY);
     frame->Show();
     SetTopWindow(frame);
+    // The scan's message box comes once the window is up: shown before, it
+    // would keep the window from appearing until it is answered.
+    if (argc == 2) {
+        const wxString folder = argv[1];
+        frame->CallAfter([frame, folder] { frame->startWithFolder(folder); });
+    }
     return true;
 }

@@ -4,12 +4,18 @@
 // that folder scanned.
 #include "app/VantryApp.h"
 
+#include <clocale>
+
 #include <wx/image.h>
 
 #include "app/VantryFrame.h"
 
 bool VantryApp::OnInit()
 {
+    // File names reach the converters in the locale's encoding (UTF-8 on
+    // Windows); wxWidgets leaves the C library in the "C" locale, which
+    // can't spell a name beyond ASCII.
+    std::setlocale(LC_CTYPE, "");
     wxInitAllImageHandlers();
     VantryFrame* frame = new VantryFrame(nullptr, wxID_ANY);
     frame->Show();

@@ -18,6 +18,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 stage_done "Linux build"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The window driven with real X input on a virtual display, as the Windows
+# build is below.
+tools/test-window.sh build build/bin/korvel
 stage_done "Linux tests"
 
 # The test suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -39,14 +42,21 @@ cmake --build build-fuzz -j"$jobs" --target korvel-fuzz
 fuzz/run.sh build-fuzz 60
 stage_done "fuzz build and runs"
 
-# Windows: korvel-convert.exe and the library's test suite cross-built with
-# MinGW-w64 (the libraries built from Debian's sources once, cached under
-# build-windows/deps), the suite run under wine, then the .exe end to end
-# against the Linux build. wine keeps its own prefix beside the build.
+# Windows: korvel.exe, korvel-convert.exe and the library's test suite
+# cross-built with MinGW-w64 (the libraries, wxWidgets among them, built from
+# Debian's sources once per machine and set of versions, cached outside the
+# clone: tools/build-windows-deps.sh), the suite run under wine, then each
+# program end to end against the Linux build, the window on a virtual display.
+# wine keeps its own prefix beside the build.
 export WINEPREFIX="$PWD/build-windows/wine"
+tools/setup-windows.sh
+tools/build-windows-deps.sh >/dev/null
+stage_done "Windows libraries (cached)"
 ./build-windows.sh --tests
 stage_done "Windows build"
 ctest --test-dir build-windows/build --output-on-failure
 stage_done "Windows tests under wine"
 tools/test-windows.sh build dist/windows/korvel-convert.exe
 stage_done "Windows end to end under wine"
+tools/test-window.sh build dist/windows/korvel.exe
+stage_done "Windows window under wine"

@@ -17,6 +17,7 @@
 
 #include "app/TextureViewGrid.h"
 #include "app/TextureViewImage.h"
+#include "app/converters/Converter.h"
 #include "core/RsString.h"
 
 const wxString TextureView::readingText = wxString::FromUTF8("reading\xE2\x80\xA6");
@@ -62,7 +63,7 @@ std::vector<wxString> captionOf(const ViewedTexture& texture)
 // for a name that encoding can't hold.
 std::string narrowPath(const wxString& path)
 {
-    wxCharBuffer narrow = path.mb_str(wxConvLibc);
+    wxCharBuffer narrow = path.mb_str(narrowNameConversion());
     if (!narrow.data() || narrow.length() == 0)
         throw RsString("the file name %s can't be represented in the encoding of the current locale", 160,
                        path.utf8_str().data());
@@ -252,7 +253,7 @@ void TextureView::startReading(size_t reopen)
 {
     // A name the narrow encoding can't hold reaches the reader empty and
     // fails in opening, as in a batch.
-    wxCharBuffer narrow = filePath.mb_str(wxConvLibc);
+    wxCharBuffer narrow = filePath.mb_str(narrowNameConversion());
     const std::string path = narrow.data() ? std::string(narrow.data(), narrow.length()) : std::string();
     worker->post([this, path, format = fileFormat, diffuseOnly = diffuseOnly, reader = reader,
                   reopen](const std::atomic<bool>& cancelled) -> TextureViewWorker::Outcome {

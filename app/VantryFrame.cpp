@@ -21,8 +21,11 @@
 #include <gtk/gtk.h>
 #endif
 
-// The window icon; Linux has no icon resources, so it is compiled in.
+// The window icon: Windows takes it from the program's resources (korvel.rc);
+// elsewhere it is compiled in.
+#ifndef wxHAS_IMAGES_IN_RESOURCES
 #include "app/korvel_icon.xpm"
+#endif
 
 const long VantryFrame::ID_BUTTON1 = wxNewId();
 const long VantryFrame::ID_BUTTON2 = wxNewId();
@@ -209,7 +212,7 @@ void VantryFrame::scanDirectory(const wxString& chosenDirectory)
             wxArrayString others;
             wxDir::GetAllFiles(directory, &others, wxEmptyString, wxDIR_FILES);
             for (const wxString& other : others) {
-                wxCharBuffer narrow = other.mb_str(wxConvLibc);
+                wxCharBuffer narrow = other.mb_str(narrowNameConversion());
                 if (narrow.data() && scanTakesByContent(format, narrow.data()))
                     files.Add(other);
             }
@@ -227,6 +230,24 @@ void VantryFrame::scanDirectory(const wxString& chosenDirectory)
                  wxOK | wxCENTRE);
 }
 
+void VantryFrame::startWithFolder(const wxString& folder)
+{
+    unsigned format = 0;
+    {
+        wxLogNull quiet;
+        for (unsigned i = 0; i < inputFormatCount; ++i) {
+            wxArrayString files;
+            if (!folder.empty() && wxDir::GetAllFiles(folder, &files, fileSpecs[i], wxDIR_FILES) != 0) {
+                format = i;
+                break;
+            }
+        }
+    }
+    formatChoice->SetSelection(static_cast<int>(format));
+    diffuseOnlyCheckBox->Show(inputFormats[format].diffuseFilter);
+    scanDirectory(folder);
+}
+
 void VantryFrame::onConvertFilesClicked(wxCommandEvent&)
 {
     newButton->Disable();
@@ -236,7 +257,7 @@ void VantryFrame::onConvertFilesClicked(wxCommandEvent&)
     for (unsigned i = 0; i < fileListBox->GetCount(); ++i) {
         // A name the narrow encoding can't hold reaches the converter empty
         // and fails in opening.
-        wxCharBuffer path = fileListBox->GetString(i).mb_str(wxConvLibc);
+        wxCharBuffer path = fileListBox->GetString(i).mb_str(narrowNameConversion());
         convertFile(path.data() ? path.data() : "", converter.get());
         // The batch holds the event loop until it ends. Letting the toolkit
         // handle paint, window events, clicks and keys here shows each file's
@@ -260,7 +281,7 @@ void VantryFrame::convertFile(const char* path, Converter* converter)
 {
     try {
         logTextCtrl->AppendText(_T("converting file: "));
-        logTextCtrl->AppendText(wxString(path, wxConvLibc));
+        logTextCtrl->AppendText(wxString(path, narrowNameConversion()));
         converter->convert(path);
         logTextCtrl->AppendText(_T(" [done]\n"));
     } catch (RsString error) {
@@ -273,7 +294,7 @@ void VantryFrame::convertFile(const char* path, Converter* converter)
 void VantryFrame::logFailure(const char* text)
 {
     logTextCtrl->AppendText(_T(" [failed]\n"));
-    logTextCtrl->AppendText(wxString(text, wxConvLibc));
+    logTextCtrl->AppendText(wxString(text, narrowNameConversion()));
     logTextCtrl->AppendText(_T("\n"));
 }
 

@@ -30,6 +30,12 @@ public:
     // lists its files of the chosen format and reports how many it found.
     void scanDirectory(const wxString& chosenDirectory);
 
+    // What starting the program with a folder runs: the format choice goes to
+    // the first format with files in `folder` (stays at the first format when
+    // none has any), then the folder is scanned as if chosen in the directory
+    // dialog, message included.
+    void startWithFolder(const wxString& folder);
+
     // What dropping files or folders on the window runs: one folder is
     // scanned as if chosen in the directory dialog, when that dialog could
     // be opened; anything else is refused. Returns whether it was taken.

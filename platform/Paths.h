@@ -22,4 +22,10 @@ std::string comparablePath(const std::string& utf8);
 // taken from the wide command line instead.
 std::vector<std::string> utf8Arguments(int argc, char** argv);
 
+// Whether a program that holds names as wide text (the window) must spell
+// them in UTF-8 for the calls here, whatever the locale: on Windows, where
+// they become UTF-16 at every system call. On POSIX systems a name is the
+// bytes the system takes, which such programs spell in the locale's encoding.
+bool wideNamesNarrowToUtf8();
+
 } // namespace platform

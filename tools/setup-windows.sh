@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the Windows build and its tests need, when missing: Debian's
 # MinGW-w64 cross compiler (POSIX threads), zlib built for it, wine to run the
-# results, and the source-package tools. Adds a deb-src entry for the archive
-# the machine already uses, so that the libraries Debian ships for Linux only
-# can be built for Windows from Debian's own source packages.
+# results, a virtual X display, xdotool and Python to drive the window under
+# wine, zip to pack the programs, and the source-package tools. Adds a
+# deb-src entry for the archive the machine already uses, so that the
+# libraries Debian ships for Linux only can be built for Windows from
+# Debian's own source packages.
 set -euo pipefail
 
 packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine64
-  dpkg-dev xz-utils
+  dpkg-dev xz-utils zip
+  xvfb xdotool python3
   libcli11-dev libsquish-dev libpng-dev libdeflate-dev libstb-dev googletest
   cmake ninja-build
 )
@@ -42,7 +45,7 @@ if [ ${#missing[@]} -gt 0 ] || [ "$need_update" -eq 1 ]; then
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
-  # wine's recommended packages (fonts, 32-bit support, desktop menus) are not
-  # needed to run a console program.
+  # wine's recommended packages (32-bit support, desktop menus, its own fonts:
+  # the system's serve) are not needed to run the programs.
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -9,7 +9,7 @@ packages=(
   libcli11-dev libsquish-dev libpng-dev libdeflate-dev
   libstb-dev libimagequant-dev
   libnvtt-bin pngquant
-  xvfb xauth
+  xvfb xauth xdotool python3
   clang libclang-rt-14-dev
 )
 

@@ -63,6 +63,11 @@ public:
     }
 };
 
+// The encoding in which the window's wide file names reach the converters,
+// the readers and the file system, and in which their messages come back:
+// UTF-8 on Windows (every name can be spelled), elsewhere the locale's.
+const wxMBConv& narrowNameConversion();
+
 // The converter of the window's format choice; `diffuseOnly` is the "difuse
 // only" check box, which only Bully files heed.
 std::unique_ptr<Converter> makeConverter(InputFormat format, const wxString& outputDirectory, bool diffuseOnly);

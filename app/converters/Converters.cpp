@@ -4,15 +4,16 @@
 #include <string>
 
 #include "core/FileStream.h"
+#include "platform/Paths.h"
 
 namespace {
 
-// The output folder as the runtime library spells it. A name the locale's
+// The output folder as the file system calls take it. A name the locale's
 // encoding can't carry would come back empty, and the TXD would land in "/";
 // such a file fails instead.
 std::string narrowFolder(const wxString& folder)
 {
-    wxCharBuffer narrow = folder.mb_str(wxConvLibc);
+    wxCharBuffer narrow = folder.mb_str(narrowNameConversion());
     if (!narrow.data() || (narrow.length() == 0 && !folder.empty()))
         throw RsString("the folder name %s can't be represented in the encoding of the current locale", 160,
                        folder.utf8_str().data());
@@ -20,6 +21,13 @@ std::string narrowFolder(const wxString& folder)
 }
 
 } // namespace
+
+const wxMBConv& narrowNameConversion()
+{
+    if (platform::wideNamesNarrowToUtf8())
+        return wxConvUTF8;
+    return wxConvLibc;
+}
 
 void FormatConverter::convert(const char* path)
 {

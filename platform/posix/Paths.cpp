@@ -15,4 +15,6 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
+bool wideNamesNarrowToUtf8() { return false; }
+
 } // namespace platform

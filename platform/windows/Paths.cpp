@@ -40,4 +40,6 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
     return arguments;
 }
 
+bool wideNamesNarrowToUtf8() { return true; }
+
 } // namespace platform

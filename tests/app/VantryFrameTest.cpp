@@ -724,6 +724,52 @@ TEST_F(VantryFrameTest, DroppedFolderIsScanned)
     EXPECT_EQ(dialogs.otherDialogsShown, 0);
 }
 
+// Started with a folder, the window takes the first format of the choice with
+// files there and scans the folder as "select directory" would; a folder with
+// none of them, or none at all, is scanned with the first format.
+TEST_F(VantryFrameTest, StartFolderChoosesTheFirstFormatWithFiles)
+{
+    struct Case {
+        std::vector<const char*> names;
+        int format;
+        const char* message;
+        size_t listed;
+    };
+    const Case cases[] = {
+        {{"a.tex", "b.tex", "c.chk"}, 1, "found 2 *.tex files", 2},
+        {{"a.chk", "b.nft", "c.tex"}, 0, "found 1 *.nft files", 1},
+        {{"only.chk"}, 2, "found 1 *.chk files", 1},
+        {{"notes.txt"}, 0, "found 0 *.nft files", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TempDir dir;
+        for (const char* name : c.names)
+            writeFile(dir.file(name), {1});
+        chooseFormat(2);
+        dialogs.boxes.clear();
+        frame->startWithFolder(dir.path());
+        EXPECT_EQ(formatChoice->GetSelection(), c.format);
+        EXPECT_EQ(diffuseOnly->IsShown(), c.format == 0);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].message, c.message);
+        EXPECT_EQ(fileList->GetCount(), c.listed);
+        if (c.listed != 0) {
+            expectLoaded();
+            click(newButton);
+        }
+    }
+
+    TempDir dir;
+    chooseFormat(1);
+    dialogs.boxes.clear();
+    frame->startWithFolder(dir.file("missing"));
+    EXPECT_EQ(formatChoice->GetSelection(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].message, "found 0 *.nft files");
+    expectIdle();
+}
+
 // Under GTK the choice's text area holds each label whole at the choice's
 // fixed 104 × 21 pixels, so none is cut short ("Manhu…").
 TEST_F(VantryFrameTest, FormatChoiceLabelsFit)

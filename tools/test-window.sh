@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Runs the window (the Windows build, korvel.exe, under wine, or the Linux
+# build's korvel) on a virtual X display and drives it as a user would, with
+# real X pointer and key events (xdotool):
+#  - `korvel FOLDER` on writer-made Manhunt 2 files in a folder named
+#    beyond ASCII opens the window, titled as on Linux, with the format choice
+#    on the first format with files there and the scan's message box;
+#  - its controls lie where the stored layout says (tests/tools/
+#    window-layout.txt), found in a screenshot;
+#  - a click on "convert files" writes TXD files byte for byte the same as
+#    the Linux build's korvel-convert writes from the same files;
+#  - started again on a Bully folder, a double-click on the listed file opens
+#    a texture view, titled with the file's name, that shows its thumbnails.
+#
+#   tools/test-window.sh LINUX_BUILD KORVEL_EXE
+#   tools/test-window.sh LINUX_BUILD LINUX_BUILD/bin/korvel   the same for the
+#       Linux window (its layout is the same; only the checks that name wine
+#       don't apply)
+#
+# KORVEL_SHOTS=FOLDER keeps a screenshot of the window after the batch there.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+linux_bin="$(cd "$1" && pwd)/bin"
+exe="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+wine_program="$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)"
+# The Linux window runs the same way.
+case "$exe" in
+  *.exe) run_app() { LC_ALL=C.UTF-8 WINEDEBUG=-all exec "$wine_program" "$exe" "Z:$(echo "$1" | tr / '\\')"; }
+    # Only this test's programs run in its wine prefix.
+    stop_wine() { WINEDEBUG=-all wineserver -k 2>/dev/null || true; } ;;
+  *) run_app() { LC_ALL=C.UTF-8 exec "$exe" "$1"; }
+    stop_wine() { :; } ;;
+esac
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+finish() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  stop_wine
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+cd "$work"
+
+passed=0
+failed=0
+check() { # NAME COMMAND...: counts the check and names a failed one
+  local name="$1"; shift
+  if "$@"; then passed=$((passed + 1)); else echo "FAILED: $name"; failed=$((failed + 1)); fi
+}
+# Waits up to SECONDS for COMMAND to succeed.
+wait_for() {
+  local seconds="$1"; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.5
+  done
+}
+
+# A screen of its own, whose image Xvfb keeps in $work/screen/Xvfb_screen0.
+mkdir screen
+Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$work/screen" -nolisten tcp 3>display >/dev/null 2>xvfb.log &
+xvfb_pid=$!
+wait_for 20 test -s display
+export DISPLAY=":$(cat display)"
+# No Mono or Gecko installer offers while the prefix is set up.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+shot_at() { local command="$1"; shift; "$root/tools/window-shot.py" "$command" "$work/screen/Xvfb_screen0" "$@"; }
+
+# Starts korvel.exe on FOLDER and waits for its window; sets app_pid and
+# frame (the window's X id), frame_x and frame_y (its place on the screen).
+start_app() {
+  baseline="$(xdotool search --onlyvisible --maxdepth 1 --name '.*' 2>/dev/null || true)"
+  run_app "$1" > app.log 2>&1 &
+  app_pid=$!
+  wait_for 90 eval 'frame="$(xdotool search --onlyvisible --name "^Korvel texture converter$" 2>/dev/null | head -1)"; [ -n "$frame" ]'
+  eval "$(xdotool getwindowgeometry --shell "$frame" | sed -n 's/^\([XY]\)=/frame_\1=/p; s/^\(WIDTH\|HEIGHT\)=/frame_\1=/p')"
+  frame_x="$frame_X"; frame_y="$frame_Y"
+}
+# The program's visible windows other than the frame (the message box,
+# texture views): those that were not there before it started.
+others() {
+  xdotool search --onlyvisible --maxdepth 1 --name '.*' 2>/dev/null | grep -vx "$frame" |
+    grep -vxF -f <(echo "$baseline"; echo) || true
+}
+# Answers the scan's message box with a real Return key press, given with
+# the pointer over the box (without a window manager the keyboard goes to
+# the window under the pointer).
+answer_box() {
+  local box
+  wait_for 30 eval 'box="$(others | head -1)"; [ -n "$box" ]' || return 1
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/box_/')"
+  xdotool mousemove $((box_X + box_WIDTH / 2)) $((box_Y + box_HEIGHT / 2))
+  xdotool key Return
+  wait_for 10 eval '[ -z "$(others)" ]'
+}
+stop_app() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+  stop_wine
+}
+
+"$linux_bin/korvel-test-inputs" in
+unicode_name="$(cd in && ls -d t*xtures-*)"
+
+# The Manhunt 2 files, and one named beyond ASCII, in a folder named beyond
+# ASCII: the window's paths go through platform/ as UTF-8.
+folder="$work/mäps-карта"
+mkdir "$folder"
+cp in/manhunt2/maps/*.tex in/"$unicode_name"/*.tex "$folder/"
+# What the Linux build writes from the same files.
+(cd "$folder" && "$linux_bin/korvel-convert" -q -o "$work/out-linux" ./*.tex)
+
+start_app "$folder"
+check "the window is 584 x 450 as on Linux" [ "$frame_WIDTH $frame_HEIGHT" = "584 450" ]
+check "the scan's message box shows and is answered" answer_box
+
+# "convert files", pressed with the pointer at its middle.
+xdotool mousemove --window "$frame" 492 75 sleep 0.3 click 1
+tex_count="$(ls "$folder"/*.tex | wc -l)"
+converted() { [ "$(ls "$folder"/*.txd 2>/dev/null | wc -l)" = "$tex_count" ]; }
+check "convert files writes a TXD per listed file" wait_for 60 converted
+shot_at png "$frame_x" "$frame_y" 584 450 "${KORVEL_SHOTS:-$work}/after-convert.png"
+sleep 1
+same_txds() {
+  local f
+  for f in "$work"/out-linux/*.txd; do cmp "$f" "$folder/$(basename "$f")" || return 1; done
+}
+check "the TXD files are the Linux build's, byte for byte" same_txds
+stop_app
+
+# The layout and a texture view: the frame started on a folder with one Bully
+# file (the first format: "difuse only" shows), a double-click on the listed
+# file.
+mkdir view
+cp in/bully/sample.nft view/
+start_app "$work/view"
+check "the Bully scan's message box shows and is answered" answer_box
+sleep 1
+check "the controls lie where the layout says" shot_at layout "$frame_x" "$frame_y" \
+  "$root/tests/tools/window-layout.txt"
+xdotool mousemove --window "$frame" 60 8 click --repeat 2 --delay 100 1
+view=""
+view_opened() { view="$(others | head -1)"; [ -n "$view" ] && [ "$(xdotool getwindowname "$view")" = sample.nft ]; }
+check "a double-click opens a texture view titled with the file's name" wait_for 30 view_opened
+thumbnails_shown() {
+  local geometry
+  geometry="$(xdotool getwindowgeometry --shell "$view")" || return 1
+  eval "$(echo "$geometry" | sed 's/^/view_/')"
+  [ "$(shot_at colour "$view_X" "$view_Y" "$view_WIDTH" "$view_HEIGHT")" -ge 200 ]
+}
+check "the texture view shows the thumbnails" wait_for 30 thumbnails_shown
+stop_app
+
+echo "window end to end ($(basename "$exe")): $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -45,16 +45,14 @@ mkdir -p dist/windows/licenses
 for exe in korvel.exe korvel-convert.exe; do
   x86_64-w64-mingw32-strip -o "dist/windows/$exe" "build-windows/build/bin/$exe"
 done
-# Korvel's licence (the GPL's text, as Debian ships it, until the clone
-# carries its own), the list of libraries, and each linked library's licence.
-if [ -f LICENSE ]; then cp LICENSE dist/windows/LICENSE.txt; else cp /usr/share/common-licenses/GPL-3 dist/windows/LICENSE.txt; fi
-[ -f THIRD-PARTY.md ] && cp THIRD-PARTY.md dist/windows/THIRD-PARTY.txt
+# Korvel's licence, the list of libraries, and each linked library's licence.
+cp LICENSE dist/windows/LICENSE.txt
+cp THIRD-PARTY.md dist/windows/THIRD-PARTY.txt
 cp "$prefix"/licenses/*.txt dist/windows/licenses/
 cp tools/windows-README.txt dist/windows/README.txt
 # Windows' own tools show text files with CRLF line ends best.
-sed -i 's/$/\r/' dist/windows/README.txt dist/windows/LICENSE.txt dist/windows/licenses/*.txt \
-  $( [ -f dist/windows/THIRD-PARTY.txt ] && echo dist/windows/THIRD-PARTY.txt )
+sed -i 's/$/\r/' dist/windows/README.txt dist/windows/LICENSE.txt dist/windows/THIRD-PARTY.txt dist/windows/licenses/*.txt
 rm -f dist/korvel-windows-x64.zip
 (cd dist/windows && zip -q -X -r ../korvel-windows-x64.zip korvel.exe korvel-convert.exe README.txt LICENSE.txt \
-  $( [ -f THIRD-PARTY.txt ] && echo THIRD-PARTY.txt ) licenses)
+  THIRD-PARTY.txt licenses)
 echo "dist/korvel-windows-x64.zip"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows programs link that Debian ships for Linux
-# only (libsquish, libpng, libdeflate, and wxWidgets for the window: wxMSW,
-# static) for 64-bit Windows, from Debian's own source packages at the versions
+# only (libsquish, libpng, libdeflate, libimagequant, and wxWidgets for the
+# window: wxMSW, static) for 64-bit Windows, from Debian's own source packages at the versions
 # the Linux build uses. CLI11's headers are copied from Debian's package.
 #
 # The results live in a cache outside the clone, so that a fresh clone on the
@@ -14,7 +14,9 @@
 # KEY is a digest of the source versions, the MinGW-w64 toolchain's package
 # versions and toolchain file, and this script's recipe number: any of them
 # changing builds a new prefix beside the old one. A library whose stamp in
-# the prefix matches is not built again. The prefix's path is the one line
+# the prefix matches is not built again. A library added after a key was
+# first built (libimagequant) carries its version in its stamp instead, so
+# adding it does not build wxWidgets again. The prefix's path is the one line
 # printed on standard output; progress goes to standard error.
 #
 #   tools/build-windows-deps.sh
@@ -85,6 +87,7 @@ read -r squish_source squish_version squish_folder < <(fetch_source libsquish-de
 read -r png_source png_version png_folder < <(fetch_source libpng-dev) || exit 1
 read -r deflate_source deflate_version deflate_folder < <(fetch_source libdeflate-dev) || exit 1
 read -r wx_source wx_version wx_folder < <(fetch_source libwxgtk3.2-dev) || exit 1
+read -r liq_source liq_version liq_folder < <(fetch_source libimagequant-dev) || exit 1
 
 toolchain_id="$(dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix \
   gcc-mingw-w64-x86-64-posix-runtime binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev)
@@ -154,6 +157,24 @@ if ! built deflate; then
   mark_built deflate
 fi
 
+# libimagequant (the console writers' palettes): its C sources compiled as
+# one static library, with SSE as on Linux and without OpenMP, so that
+# nothing beyond the system's DLLs is needed.
+liq_stamp="imagequant-$liq_version"
+if ! built "$liq_stamp"; then
+  echo "building $liq_source $liq_version for Windows" >&2
+  rm -rf "${builds:?}/imagequant"
+  mkdir -p "$builds/imagequant"
+  for c in libimagequant blur mediancut mempool nearest pam kmeans; do
+    x86_64-w64-mingw32-gcc-posix -O3 -std=c99 -DNDEBUG -DUSE_SSE=1 -I"$liq_folder" \
+      -c "$liq_folder/$c.c" -o "$builds/imagequant/$c.o"
+  done
+  rm -f "$prefix/lib/libimagequant.a"
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/libimagequant.a" "$builds"/imagequant/*.o
+  cp "$liq_folder/libimagequant.h" "$prefix/include/"
+  mark_built "$liq_stamp"
+fi
+
 # wxWidgets for the window: wxMSW, static and in one library, over the libpng
 # above and MinGW's zlib; the parts the window does not use stay out (Debian's
 # source has no bundled jpeg, tiff or expat). HTML stays in: without it the
@@ -181,6 +202,7 @@ cp -r /usr/include/CLI "$prefix/include/CLI"
 licence libsquish "$squish_folder" LICENSE.txt
 licence libpng "$png_folder" LICENSE
 licence libdeflate "$deflate_folder" COPYING
+licence libimagequant "$liq_folder" COPYRIGHT
 licence wxwidgets "$wx_folder" docs/licence.txt docs/lgpl.txt
 cp /usr/share/doc/libcli11-dev/copyright "$prefix/licenses/cli11.txt"
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/licenses/zlib.txt"

@@ -13,7 +13,7 @@ packages=(
   wine64
   dpkg-dev xz-utils zip
   xvfb xdotool python3
-  libcli11-dev libsquish-dev libpng-dev libdeflate-dev libstb-dev googletest
+  libcli11-dev libsquish-dev libpng-dev libdeflate-dev libstb-dev libimagequant-dev googletest
   cmake ninja-build
 )
 

@@ -1,5 +1,5 @@
 // PNG and DDS files for the picture import tests, written from the file
-// formats' own definitions (the PNG specification's chunks through zlib, the
+// formats' own definitions (PNG's chunks as its standard defines them, through zlib, the
 // DDS_HEADER of Direct3D) and independent of the product's picture code.
 #pragma once
 

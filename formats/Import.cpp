@@ -23,6 +23,7 @@
 #include "formats/manhunt2/WiiWriter.h"
 #include "formats/stories/TexWriter.h"
 #include "platform/File.h"
+#include "platform/Paths.h"
 #include "rw/TextureDictionary.h"
 #include "texture/DdsImage.h"
 #include "texture/Decode.h"
@@ -175,12 +176,11 @@ RsString message(const char* format, ...)
 
 bool isPowerOfTwo(unsigned side) { return side != 0 && (side & (side - 1)) == 0; }
 
-// The name of the file at `path`, without its folder.
+// The name of the file at `path`, without its folder: after the last '/',
+// or on Windows the last '/' or '\\'.
 std::string fileNameOf(const RsString& path)
 {
-    const std::string text = path.c_str();
-    const size_t slash = text.find_last_of('/');
-    return slash == std::string::npos ? text : text.substr(slash + 1);
+    return platform::utf8Path(platform::nativePath(path.c_str()).filename());
 }
 
 bool endsWithFolded(const std::string& text, const char* suffix)

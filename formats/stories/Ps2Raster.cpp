@@ -14,7 +14,7 @@ namespace {
 
 // The sides as the reader keeps them: 1 << (log2 & 31) in 16 bits, so sides
 // of 2^16 and more hold no pixels.
-uint16_t side(unsigned log2) { return static_cast<uint16_t>(1u << (log2 & 31)); }
+uint16_t side(unsigned log2) { return static_cast<uint16_t>(ps2Side(log2)); }
 
 // Levels a raster lays out: its level field, at least 1.
 unsigned storedLevels(const Ps2FlagWord& f) { return f.levels > 1 ? f.levels : 1; }

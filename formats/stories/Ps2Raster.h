@@ -18,5 +18,9 @@ Ps2WordOrder choosePs2WordOrder(RsInStream& in, const std::vector<TextureEntry>&
 // the order the file's words were found to be in (entry.wordOrder).
 Ps2FlagWord ps2RasterFields(RsInStream& in, const TextureEntry& entry);
 
+// The side of a PS2 raster whose flag word gives `log2`: fields of six bits
+// are taken modulo 32, as the sides a 16-bit size can't hold fail elsewhere.
+inline unsigned ps2Side(unsigned log2) { return 1u << (log2 & 31); }
+
 // Fills `texture` from the PS2 raster record and data `entry` locates.
 void readPs2Raster(StoriesTexture& texture, RsInStream& in, const TextureEntry& entry);

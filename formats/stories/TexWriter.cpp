@@ -228,7 +228,7 @@ bool rewriteTex(BufferStream& result, const BufferStream& original, Tex& tex,
                 throw RsString("the texture %s has %u bits per pixel in this Stories tex file: 4, 8 and 32 are "
                                "written",
                                160, entry.name.c_str(), f.depth);
-            raster = layOut(*replacement, entry, 1u << f.widthBits, 1u << f.heightBits, depth, f.levels,
+            raster = layOut(*replacement, entry, ps2Side(f.widthBits), ps2Side(f.heightBits), depth, f.levels,
                             f.swizzleMask, false);
             words[flagAt] =
                 gameOrderWord(raster.widthBits, raster.heightBits, f.depth, raster.levelField, raster.swizzleMask);

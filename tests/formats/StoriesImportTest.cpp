@@ -295,6 +295,24 @@ TEST(StoriesImport, SizesAStoriesRasterCantHaveFail)
               "the texture grass is 1024 x 4 pixels, which a Stories PSP raster of 4 bits can't tile");
 }
 
+// A flag word's six-bit side fields may hold 32 or more; the reader takes
+// them modulo 32, and so must the writer (it shifted by 36 once).
+TEST(StoriesImport, SideFieldsOfThirtyTwoOrMoreAreTakenAsTheReaderTakesThem)
+{
+    ChkFile file = fileOf(ChkRecord::ps2Short, false);
+    ChkTexture& brick = file.textures[2];
+    brick.swizzleMask = 0;
+    brick.rasterInfo = (32u + brick.widthBits) | brick.heightBits << 6 | 32u << 12 | 1u << 20;
+    const Bytes game = writeChk(file);
+    const Bytes txd = txdBytes({txdTexture("brick", brick.width(), brick.height(), 1, 0, 9)});
+    std::vector<WrittenTexture> written;
+    Tex tex;
+    load(tex, imported(game, txdInput(txd), &written));
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_TRUE(written[0].changed);
+    EXPECT_EQ(tex.data[2].width, brick.width());
+}
+
 // A standalone PS2 file padded to whole 2048-byte sectors past its logical
 // end (header offset 8) stays padded when a raster grows.
 TEST(StoriesImport, SectorPaddingIsKept)

@@ -23,11 +23,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "core/RsStream.h"
 #include "core/RsString.h"
+#include "core/WorkThreads.h"
 #include "inflate/Inflator.h"
 #include "platform/Cores.h"
 
@@ -150,17 +150,7 @@ void writeInPieces(RsOutStream& out, const uint8_t* data, unsigned size, int lev
         }
     };
 
-    const size_t workers = std::min<size_t>(platform::coreCount(), pieceCount);
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t i = 1; i < workers; ++i)
-            helpers.emplace_back(work);
-    } catch (const std::exception&) {
-        // Fewer threads than cores: the pieces are shared among those there are.
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    runOnThreads(static_cast<unsigned>(std::min<size_t>(platform::coreCount(), pieceCount)), work);
     if (error)
         std::rethrow_exception(error);
 

@@ -17,12 +17,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include <squish.h>
 
 #include "core/RsString.h"
+#include "core/WorkThreads.h"
 #include "platform/Cores.h"
 
 namespace {
@@ -439,17 +438,7 @@ std::vector<uint8_t> encodeLevel(const RgbaImage& level, PixelFormat format, uns
     if (pixelCount < 128 * 128)
         threadCount = 1;
     threadCount = std::min(threadCount, blocksDown);
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threadCount; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: those started, and this one, do the rest
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    runOnThreads(threadCount, work);
     return out;
 }
 

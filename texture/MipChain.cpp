@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
@@ -36,6 +34,7 @@
 #endif
 
 #include "core/RsString.h"
+#include "core/WorkThreads.h"
 #include "platform/Cores.h"
 
 namespace {
@@ -179,17 +178,7 @@ std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCoun
     if (pixels0 < 256 * 256)
         threadCount = 1; // not worth a thread's start
     threadCount = std::min(threadCount, levelCount - 1);
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threadCount; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: those started, and this one, do the rest
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    runOnThreads(threadCount, work);
     if (failed)
         throw RsString("the levels of a %u x %u picture could not be filtered: out of memory", 96, level0.width,
                        level0.height);

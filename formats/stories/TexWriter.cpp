@@ -22,6 +22,7 @@
 
 namespace {
 
+constexpr unsigned headerSize = 32;       // the file header: its offsets are rewritten on their own
 constexpr unsigned headerEndOfFile = 8;   // end of the logical file
 constexpr unsigned headerEndOfData = 12;  // start of the relocation table
 constexpr unsigned headerTable = 16;      // relocation table offset, then its entry count
@@ -278,8 +279,12 @@ bool rewriteTex(BufferStream& result, const BufferStream& original, Tex& tex,
     }
     out.insert(out.end(), in + cursor, in + size);
 
-    // A field inside a replaced span went with it.
+    // A field inside a replaced span went with it. A table entry naming the
+    // file header (a damaged table) moves nothing: the header's own offsets
+    // follow below, and its tag stays.
     auto kept = [&splices, size](uint32_t field) {
+        if (field < headerSize)
+            return false;
         for (const Splice& s : splices)
             if (field + uint64_t(4) > s.start && field < s.end)
                 return false;

@@ -313,6 +313,23 @@ TEST(StoriesImport, SideFieldsOfThirtyTwoOrMoreAreTakenAsTheReaderTakesThem)
     EXPECT_EQ(tex.data[2].width, brick.width());
 }
 
+// A damaged relocation table that lists a field of the file header: moving
+// it once overwrote the file's tag, and the file no longer read.
+TEST(StoriesImport, ATableEntryNamingTheHeaderMovesNothing)
+{
+    ChkLayout layout;
+    Bytes game = writeChk(fileOf(ChkRecord::ps2Short, true), &layout);
+    ASSERT_NE(layout.relocationTable, 0u);
+    storeLE32(game.data() + layout.relocationTable, 1);
+    // A larger brick moves everything stored after it.
+    const Bytes out = imported(game, txdInput(txdBytes({txdTexture("brick", 32, 32, 1, 0, 4)})));
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Bytes(game.begin(), game.begin() + 4));
+    Tex tex;
+    load(tex, out);
+    EXPECT_EQ(find(tex, "brick")->width, 32);
+}
+
 // A standalone PS2 file padded to whole 2048-byte sectors past its logical
 // end (header offset 8) stays padded when a raster grows.
 TEST(StoriesImport, SectorPaddingIsKept)

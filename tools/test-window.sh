@@ -23,11 +23,17 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 linux_bin="$(cd "$1" && pwd)/bin"
 exe="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 wine_program="$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)"
+# Debian keeps wineserver beside wine64 in /usr/lib/wine, off the PATH.
+wine_server="$(command -v wineserver || echo "$(dirname "$(readlink -f "$wine_program")")/wineserver")"
 # The Linux window runs the same way.
 case "$exe" in
   *.exe) run_app() { LC_ALL=C.UTF-8 WINEDEBUG=-all exec "$wine_program" "$exe" "Z:$(echo "$1" | tr / '\\')"; }
-    # Only this test's programs run in its wine prefix.
-    stop_wine() { WINEDEBUG=-all wineserver -k 2>/dev/null || true; } ;;
+    # Only this test's programs run in its wine prefix, and each start gets
+    # a wine server of its own: a server left from an earlier run (the
+    # command-line tests end a moment before, and wine keeps its server a
+    # few seconds) holds a desktop made without this display, on which the
+    # window would never show.
+    stop_wine() { WINEDEBUG=-all "$wine_server" -k 2>/dev/null || true; WINEDEBUG=-all "$wine_server" -w 2>/dev/null || true; } ;;
   *) run_app() { LC_ALL=C.UTF-8 exec "$exe" "$1"; }
     stop_wine() { :; } ;;
 esac
@@ -72,10 +78,16 @@ shot_at() { local command="$1"; shift; "$root/tools/window-shot.py" "$command" "
 # Starts korvel.exe on FOLDER and waits for its window; sets app_pid and
 # frame (the window's X id), frame_x and frame_y (its place on the screen).
 start_app() {
+  stop_wine
   baseline="$(xdotool search --onlyvisible --maxdepth 1 --name '.*' 2>/dev/null || true)"
   run_app "$1" > app.log 2>&1 &
   app_pid=$!
-  wait_for 90 eval 'frame="$(xdotool search --onlyvisible --name "^Korvel texture converter$" 2>/dev/null | head -1)"; [ -n "$frame" ]'
+  if ! wait_for 90 eval 'frame="$(xdotool search --onlyvisible --name "^Korvel texture converter$" 2>/dev/null | head -1)"; [ -n "$frame" ]'; then
+    # Nothing further can be checked; say why, with what the program wrote.
+    echo "FAILED: $(basename "$exe") showed no window titled \"Korvel texture converter\" within 90 s; its output:"
+    tail -20 app.log
+    exit 1
+  fi
   eval "$(xdotool getwindowgeometry --shell "$frame" | sed -n 's/^\([XY]\)=/frame_\1=/p; s/^\(WIDTH\|HEIGHT\)=/frame_\1=/p')"
   frame_x="$frame_X"; frame_y="$frame_Y"
 }

@@ -1,7 +1,8 @@
 // Palettes for the console writers. Levels whose colours fit are mapped
 // exactly, without quantising: a picture made for a 16-colour palette comes
-// back with its own colours. Otherwise libimagequant builds one palette from
-// the histogram of every level and remaps each level to it.
+// back with its own colours, and so does level 0 alone when only the levels
+// filtered from it bring more. Otherwise libimagequant builds one palette
+// from the histogram of every level and remaps each level to it.
 #include "texture/Palette.h"
 
 #include <cstring>
@@ -145,13 +146,68 @@ void quantise(const std::vector<RgbaImage>& levels, unsigned paletteSize, Palett
     }
 }
 
+// Each pixel of `level` as the index of its nearest palette entry (the
+// least squared difference over red, green, blue and alpha).
+std::vector<uint8_t> mapToNearest(const RgbaImage& level, const std::vector<uint8_t>& palette)
+{
+    const size_t entries = palette.size() / 4;
+    const size_t count = size_t(level.width) * level.height;
+    std::vector<uint8_t> indices(count);
+    // Filtered levels repeat their colours; each is searched for once.
+    std::unordered_map<uint32_t, uint8_t> found;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = level.pixels.data() + 4 * i;
+        const uint32_t colour = colourAt(p);
+        auto known = found.find(colour);
+        if (known == found.end()) {
+            unsigned best = 0, bestDistance = ~0u;
+            for (size_t e = 0; e < entries && bestDistance != 0; ++e) {
+                const uint8_t* q = &palette[4 * e];
+                unsigned distance = 0;
+                for (unsigned k = 0; k < 4; ++k) {
+                    const int d = int(p[k]) - int(q[k]);
+                    distance += unsigned(d * d);
+                }
+                if (distance < bestDistance)
+                    best = static_cast<unsigned>(e), bestDistance = distance;
+            }
+            known = found.emplace(colour, static_cast<uint8_t>(best)).first;
+        }
+        indices[i] = known->second;
+    }
+    return indices;
+}
+
+// Level 0 is the picture as drawn, the smaller levels are mostly filtered
+// from it, and filtering blends new colours in. When only level 0 fits, it
+// keeps its own colours exactly and the palette's free entries go to the
+// colours of the other levels, quantised; those levels take their nearest
+// entries of the whole palette. False when level 0 alone does not fit.
+bool mapFirstLevelExactly(const std::vector<RgbaImage>& levels, unsigned paletteSize, PalettedLevels& out)
+{
+    if (levels.size() < 2 || !mapExactly({levels[0]}, paletteSize, out))
+        return false;
+    const unsigned used = static_cast<unsigned>(out.palette.size() / 4);
+    if (paletteSize - used >= 2) {
+        PalettedLevels rest;
+        const std::vector<RgbaImage> smaller(levels.begin() + 1, levels.end());
+        if (!mapExactly(smaller, paletteSize - used, rest))
+            quantise(smaller, paletteSize - used, rest);
+        out.palette.insert(out.palette.end(), rest.palette.begin(), rest.palette.end());
+    }
+    out.indices.resize(levels.size());
+    for (size_t n = 1; n < levels.size(); ++n)
+        out.indices[n] = mapToNearest(levels[n], out.palette);
+    return true;
+}
+
 } // namespace
 
 PalettedLevels quantiseLevels(const std::vector<RgbaImage>& levels, unsigned paletteSize)
 {
     checkLevels(levels, paletteSize);
     PalettedLevels out;
-    if (!mapExactly(levels, paletteSize, out))
+    if (!mapExactly(levels, paletteSize, out) && !mapFirstLevelExactly(levels, paletteSize, out))
         quantise(levels, paletteSize, out);
     return out;
 }

@@ -21,6 +21,8 @@ struct PalettedLevels {
 // Quantises `levels` to one palette of `paletteSize` entries (2 to 256).
 // When the levels hold no more distinct colours than that, the palette is
 // those colours in the order they first occur, and every pixel reads back
-// exactly. Throws RsString for an empty level list, an empty level or a
+// exactly. When only level 0 fits, level 0 still reads back exactly: its
+// colours come first, the free entries are quantised from the other levels,
+// which take their nearest entries. Throws RsString for an empty level list, an empty level or a
 // palette size outside 2..256.
 PalettedLevels quantiseLevels(const std::vector<RgbaImage>& levels, unsigned paletteSize);

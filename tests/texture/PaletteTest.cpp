@@ -68,6 +68,46 @@ TEST(Palette, ColoursThatFitAreMappedExactlyAcrossLevels)
     }
 }
 
+// The level below `level`: each pixel the mean of four, as filtering blends.
+RgbaImage halved(const RgbaImage& level)
+{
+    RgbaImage out{level.width / 2, level.height / 2, std::vector<uint8_t>(size_t(level.width) * level.height)};
+    for (unsigned y = 0; y < out.height; ++y)
+        for (unsigned x = 0; x < out.width; ++x)
+            for (unsigned k = 0; k < 4; ++k) {
+                const auto at = [&](unsigned dx, unsigned dy) {
+                    return level.pixels[((size_t(2 * y + dy) * level.width) + 2 * x + dx) * 4 + k];
+                };
+                out.pixels[(size_t(y) * out.width + x) * 4 + k] =
+                    static_cast<uint8_t>((at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+            }
+    return out;
+}
+
+TEST(Palette, FirstLevelThatFitsStaysExactBesideFilteredLevels)
+{
+    // Level 0 has 4, or all 16, of the palette's colours in 1-pixel
+    // checks; the levels filtered from it blend them into many more.
+    for (unsigned colours : {4u, 16u}) {
+        SCOPED_TRACE(colours);
+        static unsigned count;
+        count = colours;
+        const RgbaImage first = image(32, 32, [](unsigned x, unsigned y) {
+            const unsigned k = (x + y * 3) % count;
+            return (k * 16) << 24 | (255 - k * 16) << 16 | (k * 7) << 8 | (k % 2 ? 128u : 255u);
+        });
+        const std::vector<RgbaImage> levels{first, halved(first), halved(halved(first))};
+        const PalettedLevels paletted = quantiseLevels(levels, 16);
+        ASSERT_EQ(paletted.indices.size(), levels.size());
+        ASSERT_LE(paletted.palette.size(), 16u * 4);
+        EXPECT_EQ(meanSquaredError({levels[0]}, {paletted.palette, {paletted.indices[0]}}), 0.0);
+        // The smaller levels take the nearest of what is there: with free
+        // entries, their own quantised colours.
+        const double bound = colours == 4 ? 20.0 : 2000.0;
+        EXPECT_LT(meanSquaredError({levels[1]}, {paletted.palette, {paletted.indices[1]}}), bound);
+    }
+}
+
 TEST(Palette, MoreColoursAreQuantisedToThePaletteSize)
 {
     // A smooth gradient with a cut-out: far more than 256 colours.

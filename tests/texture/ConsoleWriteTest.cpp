@@ -98,8 +98,9 @@ TEST(ConsoleWrite, PspTilingInvertsUntiling)
         Bytes back(rows.size());
         ASSERT_EQ(untilePsp(back.data(), tiles.data(), tiles.size(), c.pitch, c.rowBytes, c.rows), c.rows);
         EXPECT_EQ(back, rows);
-        if (c.rowBytes == c.pitch && c.rows % 8 == 0)
+        if (c.rowBytes == c.pitch && c.rows % 8 == 0) {
             EXPECT_EQ(tiles, korvel_test::pspTile(rows, c.pitch, c.rows));
+        }
         // The padding is zero, so a rewritten file does not depend on memory.
         size_t nonZero = 0;
         for (uint8_t b : tiles)

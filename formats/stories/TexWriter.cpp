@@ -22,12 +22,13 @@
 
 namespace {
 
-constexpr unsigned headerSize = 32;       // the file header: its offsets are rewritten on their own
+constexpr unsigned headerRead = 48;       // the header, the dictionary object and the list head
 constexpr unsigned headerEndOfFile = 8;   // end of the logical file
 constexpr unsigned headerEndOfData = 12;  // start of the relocation table
 constexpr unsigned headerTable = 16;      // relocation table offset, then its entry count
 constexpr unsigned headerFixups = 24;     // class/function fix-up table (none in texture files)
 constexpr unsigned listHeadLinks = 40;    // the two link words of the texture list head
+constexpr unsigned textureRecordSize = 80;
 constexpr unsigned ps2Sector = 2048;      // standalone PS2 files are padded to whole sectors
 constexpr unsigned rasterAlignment = 16;
 constexpr unsigned pspTiledRowField = 8;  // PSP record: row bytes of level 0, 0 for plain rows
@@ -144,7 +145,62 @@ struct Splice {
     std::vector<uint8_t> bytes;
 };
 
-// Where an offset of the original lies in the new file.
+// The objects of the original that its reader reads: the header with the
+// dictionary object and the list head, every texture record, raster record
+// and raster, and the relocation table. They lie apart in a dictionary as the
+// games and tools write it. In a damaged one a raster may begin on a record
+// or inside one (a raster reaches only up to the next thing that starts after
+// it), or records may overlap: a new raster or a moved pointer would then
+// overwrite another object, so such a file is not written.
+class StoredObjects {
+public:
+    enum Kind { header, table, textureRecord, rasterRecord, raster };
+
+    void add(Kind kind, uint32_t start, uint64_t length, const RsString& what)
+    {
+        if (length != 0)
+            objects.push_back({kind, start, start + length, RsString("%s at offset %u", 160, what.c_str(), start)});
+    }
+
+    // Fails, naming two, when objects overlap; textures that share a raster
+    // record or a raster share one object.
+    void requireApart()
+    {
+        std::sort(objects.begin(), objects.end(), [](const Object& a, const Object& b) {
+            return a.start != b.start ? a.start < b.start : a.end != b.end ? a.end < b.end : a.kind < b.kind;
+        });
+        auto same = [](const Object& a, const Object& b) {
+            return a.kind == b.kind && a.start == b.start && a.end == b.end;
+        };
+        objects.erase(std::unique(objects.begin(), objects.end(), same), objects.end());
+        for (size_t i = 1; i < objects.size(); ++i)
+            if (objects[i].start < objects[i - 1].end)
+                throw RsString("this Stories tex file is damaged: %s overlaps %s, so it can't be written back", 400,
+                               objects[i - 1].what.c_str(), objects[i].what.c_str());
+    }
+
+    // Whether the 4-byte field at `field` lies partly or wholly in an
+    // object; only after requireApart.
+    bool touches(uint32_t field) const
+    {
+        auto after = std::upper_bound(objects.begin(), objects.end(), uint64_t(field),
+                                      [](uint64_t at, const Object& o) { return at < o.end; });
+        return after != objects.end() && after->start < uint64_t(field) + 4;
+    }
+
+private:
+    struct Object {
+        Kind kind;
+        uint64_t start, end;
+        RsString what;
+    };
+    std::vector<Object> objects;
+};
+
+// Where an offset of the original lies in the new file. An offset inside a
+// replaced raster keeps its place in it, and stays inside the new raster when
+// that is shorter: a damaged table may list such a field, and past the new
+// raster's end it would name a field of whatever follows.
 class OffsetMap {
 public:
     explicit OffsetMap(const std::vector<Splice>& splices)
@@ -153,22 +209,35 @@ public:
         for (const Splice& s : splices) {
             shift += static_cast<int64_t>(s.bytes.size()) - (int64_t(s.end) - s.start);
             shifts.emplace(s.end, shift);
+            spans.emplace(s.start, Span{s.end, static_cast<uint32_t>(s.bytes.size())});
         }
     }
     uint32_t operator()(uint32_t offset) const
     {
+        uint32_t at = offset;
+        auto span = spans.upper_bound(offset);
+        if (span != spans.begin()) {
+            --span;
+            const uint32_t start = span->first, end = span->second.end, length = span->second.length;
+            if (offset < end && length != 0 && offset - start >= length)
+                at = start + length - 1;
+        }
         // The shift of every splice that ends at or before the offset.
-        auto after = shifts.upper_bound(offset);
+        auto after = shifts.upper_bound(at);
         if (after == shifts.begin())
-            return offset;
-        const int64_t moved = int64_t(offset) + std::prev(after)->second;
+            return at;
+        const int64_t moved = int64_t(at) + std::prev(after)->second;
         if (moved < 0 || moved > int64_t(UINT32_MAX))
             throw RsString("the rewritten Stories tex file moves offset %u outside 4 GiB", 96, offset);
         return static_cast<uint32_t>(moved);
     }
 
 private:
+    struct Span {
+        uint32_t end, length; // of the replaced span, and of its new bytes
+    };
     std::map<uint32_t, int64_t> shifts;
+    std::map<uint32_t, Span> spans; // by start
 };
 
 } // namespace
@@ -251,22 +320,35 @@ bool rewriteTex(BufferStream& result, const BufferStream& original, Tex& tex,
     std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });
     const OffsetMap moved(splices);
 
-    // The pointer fields: those the table lists, and those of the structure.
-    std::set<uint32_t> pointers;
     uint32_t tableAt = 0, tableCount = 0;
     if (!readRelocationTable(reader).empty()) {
         tableAt = loadLE32(in + headerTable);
         tableCount = loadLE32(in + headerTable + 4);
-        for (uint32_t k = 0; k < tableCount; ++k)
-            pointers.insert(loadLE32(in + tableAt + 4 * k));
     }
-    pointers.insert(listHeadLinks);
-    pointers.insert(listHeadLinks + 4);
+    StoredObjects objects;
+    objects.add(StoredObjects::header, 0, headerRead, "the file header");
+    objects.add(StoredObjects::table, tableAt, 4 * uint64_t(tableCount), "the relocation table");
+    for (const TextureEntry& entry : entries) {
+        const char* name = entry.name.c_str();
+        objects.add(StoredObjects::textureRecord, entry.textureRecord, textureRecordSize,
+                    RsString("the texture record of %s", 96, name));
+        objects.add(StoredObjects::rasterRecord, entry.rasterRecord, rasterRecordSize(entry.layout),
+                    RsString("the raster record of %s", 96, name));
+        objects.add(StoredObjects::raster, entry.dataStart, entry.dataEnd - entry.dataStart,
+                    RsString("the raster data of %s", 96, name));
+    }
+    objects.requireApart();
+
+    // The pointer fields: those of the structure, and those the table lists.
+    std::set<uint32_t> structure{listHeadLinks, listHeadLinks + 4};
     for (const TextureEntry& entry : entries) {
         for (uint32_t field : {0u, 4u, 8u, 12u})
-            pointers.insert(entry.textureRecord + field);
-        pointers.insert(entry.rasterRecord + dataPointerField(entry.layout));
+            structure.insert(entry.textureRecord + field);
+        structure.insert(entry.rasterRecord + dataPointerField(entry.layout));
     }
+    std::set<uint32_t> pointers = structure;
+    for (uint32_t k = 0; k < tableCount; ++k)
+        pointers.insert(loadLE32(in + tableAt + 4 * k));
 
     // The new file: the original with the spans replaced.
     std::vector<uint8_t> out;
@@ -279,26 +361,21 @@ bool rewriteTex(BufferStream& result, const BufferStream& original, Tex& tex,
     }
     out.insert(out.end(), in + cursor, in + size);
 
-    // A field inside a replaced span went with it. A table entry naming the
-    // file header (a damaged table) moves nothing: the header's own offsets
-    // follow below, and its tag stays.
-    auto kept = [&splices, size](uint32_t field) {
-        if (field < headerSize)
-            return false;
-        for (const Splice& s : splices)
-            if (field + uint64_t(4) > s.start && field < s.end)
-                return false;
-        return uint64_t(field) + 4 <= size;
+    // A damaged table may list a field of an object that holds no pointer
+    // there: the header (whose own offsets follow below), a name, a flag
+    // word, raster bytes, the table itself. Those fields stay as the reader
+    // reads them; in a replaced raster they went with it.
+    auto moves = [&](uint32_t field) {
+        return (structure.count(field) != 0 || !objects.touches(field)) && uint64_t(field) + 4 <= size;
     };
     for (uint32_t field : pointers)
-        if (kept(field))
+        if (moves(field))
             storeLE32(out.data() + moved(field), moved(loadLE32(in + field)));
     for (unsigned field : {headerEndOfFile, headerEndOfData, headerTable, headerFixups})
         if (const uint32_t value = loadLE32(in + field))
             storeLE32(out.data() + field, moved(value));
     for (uint32_t k = 0; k < tableCount; ++k)
-        if (kept(tableAt + 4 * k))
-            storeLE32(out.data() + moved(tableAt + 4 * k), moved(loadLE32(in + tableAt + 4 * k)));
+        storeLE32(out.data() + moved(tableAt + 4 * k), moved(loadLE32(in + tableAt + 4 * k)));
     for (const auto& w : words)
         storeLE32(out.data() + moved(w.first), w.second);
     for (const auto& h : halves)
@@ -313,6 +390,16 @@ bool rewriteTex(BufferStream& result, const BufferStream& original, Tex& tex,
 
     if (out.size() > UINT32_MAX)
         throw RsString("the rewritten Stories tex file would pass 4 GiB");
+    // A table that runs past the end of the file is none to the reader; in
+    // the file grown around it, it could be one, cutting rasters short.
+    if (tableCount == 0) {
+        MemoryInStream written;
+        written.view(reinterpret_cast<const char*>(out.data()), static_cast<unsigned>(out.size()), 0);
+        if (!readRelocationTable(written).empty())
+            throw RsString("this Stories tex file is damaged: its header names a relocation table of %u entries at "
+                           "offset %u, past the end of the file, which the file written back would hold",
+                           256, loadLE32(in + headerTable + 4), loadLE32(in + headerTable));
+    }
     result.resize(static_cast<unsigned>(out.size()));
     if (!out.empty())
         std::memcpy(result.bytes(), out.data(), out.size());

@@ -23,6 +23,7 @@ constexpr unsigned storiesMaxSide = 1024;
 // are written in the games' order, also those of kept textures that came
 // mirrored. Returns false, leaving `result` as it was, when nothing would
 // change. Throws RsString, naming the texture, for a size a Stories raster
-// can't have.
+// can't have; and, naming the damage, for a damaged file that written back
+// would read differently (objects that overlap, a table past the end).
 bool rewriteTex(BufferStream& result, const BufferStream& original, Tex& tex,
                 const std::vector<const RwTextureNativeSection*>& replacements);

@@ -313,21 +313,87 @@ TEST(StoriesImport, SideFieldsOfThirtyTwoOrMoreAreTakenAsTheReaderTakesThem)
     EXPECT_EQ(tex.data[2].width, brick.width());
 }
 
-// A damaged relocation table that lists a field of the file header: moving
-// it once overwrote the file's tag, and the file no longer read.
-TEST(StoriesImport, ATableEntryNamingTheHeaderMovesNothing)
+// A damaged relocation table may list a field that holds no pointer, or one
+// that straddles a pointer field. Moving it once overwrote the file's tag, a
+// flag word moved made a raster larger than its bytes, and a word one byte
+// into a texture record sent its raster pointer past the end of the file:
+// such fields stay, and everything still reads back.
+TEST(StoriesImport, ATableEntryNamingAFieldThatHoldsNoPointerMovesNothing)
 {
     ChkLayout layout;
-    Bytes game = writeChk(fileOf(ChkRecord::ps2Short, true), &layout);
-    ASSERT_NE(layout.relocationTable, 0u);
-    storeLE32(game.data() + layout.relocationTable, 1);
-    // A larger brick moves everything stored after it.
-    const Bytes out = imported(game, txdInput(txdBytes({txdTexture("brick", 32, 32, 1, 0, 4)})));
-    ASSERT_GE(out.size(), 4u);
-    EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Bytes(game.begin(), game.begin() + 4));
-    Tex tex;
-    load(tex, out);
-    EXPECT_EQ(find(tex, "brick")->width, 32);
+    const Bytes valid = writeChk(fileOf(ChkRecord::ps2Short, true), &layout);
+    Tex original;
+    load(original, valid);
+    const struct {
+        const char* name;
+        uint32_t field;
+    } cases[] = {
+        {"the file's tag", 1},
+        {"a flag word", layout.rasterRecords[0] + 4},
+        {"a name", layout.records[1] + 16},
+        {"a word across a raster pointer", layout.records[0] + 1},
+        {"a word across a data pointer and a flag word", layout.rasterRecords[1] + 2},
+        {"pixels stored after the replaced raster", layout.rasterData[3]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes game = valid;
+        storeLE32(game.data() + layout.relocationTable, c.field);
+        // A larger brick moves everything stored after it.
+        const Bytes out = imported(game, txdInput(txdBytes({txdTexture("brick", 32, 32, 1, 0, 4)})));
+        ASSERT_GE(out.size(), 4u);
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Bytes(game.begin(), game.begin() + 4));
+        Tex tex;
+        const std::string failure = failureOf([&] { load(tex, out); });
+        EXPECT_EQ(failure, "<no failure>");
+        if (failure != "<no failure>" || tex.count != original.count)
+            continue;
+        EXPECT_EQ(find(tex, "brick")->width, 32);
+        for (unsigned i : {0u, 1u, 3u}) {
+            EXPECT_STREQ(tex.data[i].name.c_str(), original.data[i].name.c_str());
+            EXPECT_EQ(levelBytes(tex.data[i], 0), levelBytes(original.data[i], 0)) << i;
+        }
+    }
+}
+
+// Damage that a file written back would not keep is refused, naming it. A
+// raster may begin on a record (a raster reaches only up to the next thing
+// that starts after it): a new raster there once overwrote the texture
+// record, whose raster pointer then named an offset past the end. A table
+// that runs past the end of the file is none to the reader, but the grown
+// file held it, and it cut a raster short.
+TEST(StoriesImport, DamageAWrittenFileWouldNotKeepIsRefused)
+{
+    ChkLayout layout;
+    const Bytes valid = writeChk(fileOf(ChkRecord::ps2Short, false), &layout);
+    const std::string brick = std::to_string(layout.records[2]);
+    const uint32_t table = layout.rasterData[0] + 16, entries = uint32_t((valid.size() - table) / 4 + 1);
+    const struct {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint32_t>> words; // offset, value
+        std::string message;
+    } cases[] = {
+        {"brick's raster: a 2 x 2 32-bit one stored in its own texture record",
+         {{layout.rasterRecords[2], layout.records[2]}, {layout.rasterRecords[2] + 4, 1 | 1 << 6 | 32 << 12 | 1 << 20}},
+         "this Stories tex file is damaged: the texture record of brick at offset " + brick +
+             " overlaps the raster data of brick at offset " + brick + ", so it can't be written back"},
+        {"a table inside sign's raster, one entry longer than the file",
+         {{16, table}, {20, entries}},
+         "this Stories tex file is damaged: its header names a relocation table of " + std::to_string(entries) +
+             " entries at offset " + std::to_string(table) +
+             ", past the end of the file, which the file written back would hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes game = valid;
+        for (const auto& word : c.words)
+            storeLE32(game.data() + word.first, word.second);
+        Tex tex;
+        EXPECT_EQ(failureOf([&] { load(tex, game); }), "<no failure>");
+        // A larger brick moves everything stored after it.
+        EXPECT_EQ(failureOf([&] { imported(game, txdInput(txdBytes({txdTexture("brick", 32, 32, 1, 0, 4)}))); }),
+                  c.message);
+    }
 }
 
 // A standalone PS2 file padded to whole 2048-byte sectors past its logical
@@ -401,4 +467,48 @@ TEST(StoriesImport, RecordsAfterTheDataMoveWithIt)
     EXPECT_EQ(back.data[0].width, 32);
     EXPECT_EQ(back.data[0].mipSizes.count, 5u);
     EXPECT_EQ(levelBytes(back.data[0], 0), door.levels[0]);
+}
+
+// A damaged table may list a field inside a raster. When a shorter raster
+// replaces it, the field stays inside the new one: kept at its place, past
+// the new end, it once named the flag word of the raster record behind, so
+// the table no longer decided the layout and the file was read as one of
+// 8-byte records. Built by hand: the raster record follows the data.
+TEST(StoriesImport, AFieldListedInAShorterRasterStaysInIt)
+{
+    Bytes game(304, 0);
+    auto put32 = [&game](size_t at, uint32_t v) { storeLE32(&game[at], v); };
+    game[0] = 'x', game[1] = 'e', game[2] = 't';
+    put32(16, 272); // relocation table
+    put32(20, 8);
+    game[32] = 6, game[33] = 0; // sub-type 0: the 8-byte record, unless the table tells
+    put32(40, 200), put32(44, 200);
+    // 80: a 16 x 4 4-bit raster, then its 16 colours: 96 bytes.
+    for (unsigned i = 0; i < 16; ++i)
+        game[112 + 4 * i + 3] = 128;
+    // 176: the 16-byte raster record. Its first two words read as a
+    // plausible 8-byte record too.
+    put32(176, 96);
+    put32(176 + 4, 8 | 0x45 << 16);
+    put32(176 + 8, 80);
+    put32(176 + 12, 4 | 2 << 6 | 4 << 12 | 1 << 20);
+    // 192: the texture record.
+    put32(192, 176), put32(196, 32), put32(200, 40), put32(204, 40);
+    std::memcpy(&game[208], "door", 4);
+    // The table lists 172, inside the raster, beside the pointers.
+    const uint32_t table[] = {40, 44, 172, 184, 192, 196, 200, 204};
+    for (unsigned i = 0; i < 8; ++i)
+        put32(272 + 4 * i, table[i]);
+    Tex original;
+    load(original, game);
+    ASSERT_EQ(original.data[0].width, 16);
+
+    // 8 x 2 at 4 bits in 2 levels and the palette: 74 bytes, padded to 80,
+    // where 96 were.
+    const Bytes out = imported(game, txdInput(txdBytes({txdTexture("door", 8, 2, 1, 4, 1)})));
+    ASSERT_EQ(out.size(), game.size() - 16);
+    EXPECT_LT(loadLE32(&out[256 + 8]), 160u); // the entry that listed 172, in the table moved to 256
+    Tex back;
+    ASSERT_EQ(failureOf([&] { load(back, out); }), "<no failure>");
+    EXPECT_EQ(back.data[0].width, 8);
 }

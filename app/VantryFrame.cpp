@@ -193,32 +193,35 @@ void VantryFrame::onSelectDirectoryClicked(wxCommandEvent&)
     scanDirectory(directoryDialog->GetPath());
 }
 
+wxArrayString VantryFrame::filesOf(const wxString& folder, unsigned format) const
+{
+    wxArrayString files;
+    // A directory that can't be listed counts as one without files; the
+    // scan's message box says so, so the toolkit's own error stays quiet.
+    wxLogNull quiet;
+    if (folder.empty())
+        return files;
+    wxDir::GetAllFiles(folder, &files, fileSpecs[format], wxDIR_FILES);
+    // Files of the format's other extension that the library's scan rule
+    // takes by their first bytes (Manhunt 2 console ".TXD" dictionaries), as
+    // korvel-convert's folder scan takes them.
+    wxArrayString others;
+    wxDir::GetAllFiles(folder, &others, wxEmptyString, wxDIR_FILES);
+    for (const wxString& other : others) {
+        wxCharBuffer narrow = other.mb_str(narrowNameConversion());
+        if (narrow.data() && scanTakesByContent(static_cast<InputFormat>(format), narrow.data()))
+            files.Add(other);
+    }
+    return files;
+}
+
 void VantryFrame::scanDirectory(const wxString& chosenDirectory)
 {
     directory = chosenDirectory;
-    const wxString& fileSpec = fileSpecs[formatChoice->GetSelection()];
-    wxArrayString files;
-    size_t count = 0;
-    {
-        // A directory that can't be listed counts as one without files; the
-        // message box below says so, so the toolkit's own error stays quiet.
-        wxLogNull quiet;
-        if (!directory.empty()) {
-            const InputFormat format = static_cast<InputFormat>(formatChoice->GetSelection());
-            wxDir::GetAllFiles(directory, &files, fileSpec, wxDIR_FILES);
-            // Files of the format's other extension that the library's scan
-            // rule takes by their first bytes (Manhunt 2 console ".TXD"
-            // dictionaries), as korvel-convert's folder scan takes them.
-            wxArrayString others;
-            wxDir::GetAllFiles(directory, &others, wxEmptyString, wxDIR_FILES);
-            for (const wxString& other : others) {
-                wxCharBuffer narrow = other.mb_str(narrowNameConversion());
-                if (narrow.data() && scanTakesByContent(format, narrow.data()))
-                    files.Add(other);
-            }
-            count = files.size();
-        }
-    }
+    const unsigned format = static_cast<unsigned>(formatChoice->GetSelection());
+    const wxString& fileSpec = fileSpecs[format];
+    const wxArrayString files = filesOf(directory, format);
+    const size_t count = files.size();
     if (count != 0) {
         selectDirectoryButton->Disable();
         formatChoice->Disable();
@@ -233,16 +236,11 @@ void VantryFrame::scanDirectory(const wxString& chosenDirectory)
 void VantryFrame::startWithFolder(const wxString& folder)
 {
     unsigned format = 0;
-    {
-        wxLogNull quiet;
-        for (unsigned i = 0; i < inputFormatCount; ++i) {
-            wxArrayString files;
-            if (!folder.empty() && wxDir::GetAllFiles(folder, &files, fileSpecs[i], wxDIR_FILES) != 0) {
-                format = i;
-                break;
-            }
+    for (unsigned i = 0; i < inputFormatCount; ++i)
+        if (!filesOf(folder, i).empty()) {
+            format = i;
+            break;
         }
-    }
     formatChoice->SetSelection(static_cast<int>(format));
     diffuseOnlyCheckBox->Show(inputFormats[format].diffuseFilter);
     scanDirectory(folder);

@@ -740,12 +740,15 @@ TEST_F(VantryFrameTest, StartFolderChoosesTheFirstFormatWithFiles)
         {{"a.chk", "b.nft", "c.tex"}, 0, "found 1 *.nft files", 1},
         {{"only.chk"}, 2, "found 1 *.chk files", 1},
         {{"notes.txt"}, 0, "found 0 *.nft files", 0},
+        // A console dictionary counts by its first bytes, as the scan lists it.
+        {{"GLOBAL.TXD", "z.chk"}, 1, "found 1 *.tex files", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         TempDir dir;
         for (const char* name : c.names)
-            writeFile(dir.file(name), {1});
+            writeFile(dir.file(name), std::string(name) == "GLOBAL.TXD" ? korvel_test::ps2SamplePlain()
+                                                                          : std::vector<uint8_t>{1});
         chooseFormat(2);
         dialogs.boxes.clear();
         frame->startWithFolder(dir.path());

@@ -22,9 +22,6 @@ constexpr unsigned listHead = 40;         // a link back here ends the list
 constexpr unsigned recordSize = 80;
 constexpr unsigned recordLinkOffset = 8;  // links name a record's link words, 8 bytes in
 constexpr unsigned nameSize = 64;
-// A palettised texture turns one stored byte into at most two 4-bit indices,
-// each a 4-byte pixel; no file with textures of their own can expand further.
-constexpr uint64_t expansionLimit = 8;
 
 // Reads the texture record that `link` reaches; returns the link to the next.
 unsigned readEntry(RsInStream& file, unsigned link, TextureEntry& entry)
@@ -97,7 +94,7 @@ void Tex::load(RsInStream& file)
     allocate(static_cast<unsigned>(entries.size()), nullptr);
     // Textures that share their pixel data could otherwise make a small file
     // expand without bound.
-    uint64_t budget = static_cast<uint64_t>(fileSize) * expansionLimit;
+    uint64_t budget = static_cast<uint64_t>(fileSize) * storiesExpansionLimit;
     uint64_t expanded = 0;
     for (unsigned i = 0; i < count; ++i) {
         data[i].readTexture(file, entries[i]);
@@ -105,7 +102,7 @@ void Tex::load(RsInStream& file)
         if (expanded > budget)
             throw RsString("the textures of this Stories tex file expand to more than %u times its %u bytes: they "
                            "share their pixel data",
-                           128, static_cast<unsigned>(expansionLimit), fileSize);
+                           128, static_cast<unsigned>(storiesExpansionLimit), fileSize);
     }
     this->entries = std::move(entries);
 }

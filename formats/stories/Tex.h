@@ -7,6 +7,13 @@
 #include "formats/stories/TextureEntry.h"
 #include "rw/TextureDictionary.h"
 
+// A palettised texture turns one stored byte into at most two 4-bit indices,
+// each a 4-byte pixel; no file with textures of their own can expand further.
+// Textures that share their pixel data could make a small file expand without
+// bound, so the reader refuses one whose textures expand to more than this
+// many times its size.
+constexpr uint64_t storiesExpansionLimit = 8;
+
 class Tex : public RsTextureDictionary<StoriesTexture> {
 public:
     // Opens the file, records its base name and reads every texture.

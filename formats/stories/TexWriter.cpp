@@ -390,11 +390,37 @@ bool rewriteTex(BufferStream& result, const BufferStream& original, Tex& tex,
 
     if (out.size() > UINT32_MAX)
         throw RsString("the rewritten Stories tex file would pass 4 GiB");
+    MemoryInStream written;
+    written.view(reinterpret_cast<const char*>(out.data()), static_cast<unsigned>(out.size()), 0);
+    // Textures that share a raster each expand it, and the reader bounds the
+    // whole by the file's size: a file that became smaller around them may
+    // pass the bound its original kept. The new rasters count as the reader
+    // reads them back. (Textures of their own stay within it.)
+    if (byData.size() < entries.size()) {
+        uint64_t expanded = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!replacements[i]) {
+                expanded += tex.data[i].raster.count;
+                continue;
+            }
+            TextureEntry entry = entries[i];
+            entry.rasterRecord = moved(entry.rasterRecord);
+            entry.dataStart = moved(entry.dataStart);
+            entry.dataEnd = moved(entry.dataEnd);
+            entry.wordOrder = Ps2WordOrder::game;
+            StoriesTexture texture;
+            texture.readTexture(written, entry);
+            expanded += texture.raster.count;
+        }
+        if (expanded > out.size() * storiesExpansionLimit)
+            throw RsString("the textures of this Stories tex file share their pixel data: written back in %u bytes, "
+                           "they would expand to more than %u times its size, which its reader refuses; give the new "
+                           "pictures more pixels",
+                           320, static_cast<unsigned>(out.size()), static_cast<unsigned>(storiesExpansionLimit));
+    }
     // A table that runs past the end of the file is none to the reader; in
     // the file grown around it, it could be one, cutting rasters short.
     if (tableCount == 0) {
-        MemoryInStream written;
-        written.view(reinterpret_cast<const char*>(out.data()), static_cast<unsigned>(out.size()), 0);
         if (!readRelocationTable(written).empty())
             throw RsString("this Stories tex file is damaged: its header names a relocation table of %u entries at "
                            "offset %u, past the end of the file, which the file written back would hold",

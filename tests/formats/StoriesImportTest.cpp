@@ -512,3 +512,29 @@ TEST(StoriesImport, AFieldListedInAShorterRasterStaysInIt)
     ASSERT_EQ(failureOf([&] { load(back, out); }), "<no failure>");
     EXPECT_EQ(back.data[0].width, 8);
 }
+
+// Textures that share a raster each expand it, and the reader bounds the
+// whole by the file's size: a file that shrank around a shared raster once
+// passed that bound and no longer read. It is refused; one that keeps the
+// bound is written.
+TEST(StoriesImport, SharedRastersKeepTheReadersBound)
+{
+    ChkFile file;
+    file.textures.push_back(trueColourTexture("big", 5, 5, false, 1));
+    file.textures.push_back(palettisedTexture("a", 6, 6, 4, 1, 0, 2));
+    file.textures.push_back(palettisedTexture("b", 6, 6, 4, 1, 0, 3));
+    file.textures.back().rawData = Bytes(16, 0); // b's own bytes, which it leaves for a's below
+    ChkLayout layout;
+    Bytes game = writeChk(file, &layout);
+    storeLE32(game.data() + layout.rasterRecords[2], layout.rasterData[1]);
+    // Twice 64 x 64 pixels of 4 bytes from 2 KiB: 32 KiB.
+    Tex tex;
+    load(tex, imported(game, txdInput(txdBytes({txdTexture("big", 32, 32, 1, 0, 4)}))));
+    EXPECT_EQ(tex.count, 3u);
+    // big's 4 KiB become 16 bytes (1 x 1, padded to keep 16-byte boundaries).
+    EXPECT_EQ(failureOf([&] { imported(game, txdInput(txdBytes({txdTexture("big", 1, 1, 1, 0, 4)}))); }),
+              "the textures of this Stories tex file share their pixel data: written back in " +
+                  std::to_string(game.size() - 4096 + 16) +
+                  " bytes, they would expand to more than 8 times its size, which its reader refuses; give the new "
+                  "pictures more pixels");
+}

@@ -51,7 +51,7 @@ stage_done "fuzz build and runs"
 export WINEPREFIX="$PWD/build-windows/wine"
 tools/setup-windows.sh
 tools/build-windows-deps.sh >/dev/null
-stage_done "Windows libraries (cached)"
+stage_done "Windows tools and libraries"
 ./build-windows.sh --tests
 stage_done "Windows build"
 ctest --test-dir build-windows/build --output-on-failure

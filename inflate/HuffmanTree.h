@@ -49,6 +49,13 @@ using LiteralTree = HuffmanTree<11, 288, maxCodeBits>;
 using DistanceTree = HuffmanTree<8, 32, maxCodeBits>;
 using CodeLengthTree = HuffmanTree<7, 19, 7>;
 
+// The two codes of a compressed block, side by side so that the decoder
+// reaches both from one address.
+struct BlockCodes {
+    LiteralTree literals;
+    DistanceTree distances;
+};
+
 // Fills a decoding table from the code lengths of symbols 0..n-1 (0: no code).
 // symbolEntries[i] is the entry of symbol i without its code bits. Incomplete
 // code sets are accepted (the unused codes decode as noMatch); an over-full set

@@ -46,10 +46,10 @@ InflateTables::InflateTables()
         lengths[i] = 7;
     for (unsigned i = 280; i < 288; ++i)
         lengths[i] = 8;
-    buildTree(fixedLiteralTree, lengths, 288, literalSymbols);
+    buildTree(fixedCodes.literals, lengths, 288, literalSymbols);
     for (unsigned i = 0; i < 32; ++i)
         lengths[i] = 5;
-    buildTree(fixedDistanceTree, lengths, 32, distanceSymbols);
+    buildTree(fixedCodes.distances, lengths, 32, distanceSymbols);
 }
 
 const InflateTables inflateTables;

@@ -26,8 +26,7 @@ struct InflateTables {
     uint32_t distanceSymbols[32];
     uint32_t codeLengthSymbols[19];
     // The fixed codes of block type 1.
-    LiteralTree fixedLiteralTree;
-    DistanceTree fixedDistanceTree;
+    BlockCodes fixedCodes;
 };
 
 extern const InflateTables inflateTables;

@@ -39,6 +39,11 @@ const char invalidRepeat[] = "invalide code length repeat";
 constexpr unsigned literalRootBits = LiteralTree::rootBits;
 constexpr unsigned distanceRootBits = DistanceTree::rootBits;
 
+// The code lengths of a dynamic block take at most 320 symbols of 7 code bits
+// and 7 extra bits each, 560 bytes; a refill loads 8 bytes from up to 2 bytes
+// after the last bit used.
+constexpr ptrdiff_t codeLengthsInputMargin = 320 * 14 / 8 + 16;
+
 // The fast loop loads eight input bytes at a time, at most twice a step, and
 // uses only bits of bytes before the last one. One step writes at most one
 // match of 258 bytes, copied in 8-byte words that may run up to 7 bytes past
@@ -156,6 +161,56 @@ void Inflator::decodeTrees()
 
     const unsigned total = literalCount + distanceCount;
     unsigned num = 0;
+    if (end - next >= codeLengthsInputMargin) {
+        // Far from the end of the input no check for input can fail, and the
+        // lengths are read from a local bit buffer, refilled once a symbol.
+        uint64_t bits = bitBuffer;
+        unsigned count = bitCount;
+        const unsigned char* in = next;
+        while (num < total) {
+            if (count < 14) {
+                bits |= loadLittleEndian64(in) << count;
+                in += 7 - (count >> 3);
+                count |= 56;
+            }
+            const uint32_t entry = codeLengthTree.entries[lowBits(bits, CodeLengthTree::rootBits)];
+            if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::noMatch)
+                throw RsString(invalidCode);
+            const unsigned codeBits = HuffmanEntry::codeBits(entry);
+            bits >>= codeBits;
+            count -= codeBits;
+            const unsigned symbol = HuffmanEntry::value(entry);
+            if (symbol < 16) {
+                lengths[num++] = static_cast<uint8_t>(symbol);
+                continue;
+            }
+            unsigned repeat;
+            uint8_t length = 0;
+            if (symbol == 16) {
+                repeat = static_cast<unsigned>(lowBits(bits, 2)) + 3;
+                bits >>= 2;
+                count -= 2;
+                if (num == 0)
+                    throw RsString(invalidRepeat);
+                length = lengths[num - 1];
+            } else if (symbol == 17) {
+                repeat = static_cast<unsigned>(lowBits(bits, 3)) + 3;
+                bits >>= 3;
+                count -= 3;
+            } else {
+                repeat = static_cast<unsigned>(lowBits(bits, 7)) + 11;
+                bits >>= 7;
+                count -= 7;
+            }
+            if (repeat > total - num)
+                throw RsString(invalidRepeat);
+            std::memset(lengths + num, length, repeat);
+            num += repeat;
+        }
+        bitBuffer = bits;
+        bitCount = count;
+        next = in;
+    }
     while (num < total) {
         const unsigned symbol = HuffmanEntry::value(decodeSymbol(codeLengthTree.entries, CodeLengthTree::rootBits));
         if (symbol < 16) {
@@ -179,8 +234,8 @@ void Inflator::decodeTrees()
         std::memset(lengths + num, length, repeat);
         num += repeat;
     }
-    buildTree(literalTree, lengths, literalCount, inflateTables.literalSymbols);
-    buildTree(distanceTree, lengths + literalCount, distanceCount, inflateTables.distanceSymbols);
+    buildTree(blockCodes.literals, lengths, literalCount, inflateTables.literalSymbols);
+    buildTree(blockCodes.distances, lengths + literalCount, distanceCount, inflateTables.distanceSymbols);
 }
 
 namespace {
@@ -211,14 +266,32 @@ constexpr uint64_t patternMultiplier[8] = {0,
                                            0x0100000000000001ull};
 constexpr uint8_t patternStep[8] = {0, 8, 8, 6, 8, 5, 6, 7};
 
+// The low n bits of value. With BMI2 this is the one instruction bzhi, written
+// out because GCC keeps the all-ones word of the plain form in a register
+// through the whole loop, where registers are short.
+template <bool Bmi2> KORVEL_INFLATE_ALWAYS_INLINE uint64_t takeBits(uint64_t value, unsigned n)
+{
+#if KORVEL_INFLATE_BMI2
+    if constexpr (Bmi2) {
+        uint64_t low;
+        asm("bzhi %2, %1, %0" : "=r"(low) : "rm"(value), "r"(static_cast<uint64_t>(n)));
+        return low;
+    }
+#endif
+    return lowBits(value, n);
+}
+
 // Decodes symbols without bounds checks while input and output are at or
 // before inFastEnd and outFastEnd (their margins before the ends), testing
 // that once a step. Returns true when it decoded the end of the block.
 // Inlined into one plain and one BMI2 function.
+template <bool Bmi2>
 KORVEL_INFLATE_ALWAYS_INLINE bool fastLoop(FastState& state, const unsigned char* inFastEnd, unsigned char* outStart,
-                                           unsigned char* outFastEnd, const uint32_t* literals,
-                                           const uint32_t* distances)
+                                           unsigned char* outFastEnd, const BlockCodes& codes)
 {
+    // Both tables are reached from the one address of codes.
+    const uint32_t* literals = codes.literals.entries;
+    auto distances = [&](uint64_t i) { return codes.distances.entries[i]; };
     const unsigned char* in = state.in;
     uint64_t bits = state.bits;
     uint32_t count = state.count;
@@ -239,15 +312,18 @@ KORVEL_INFLATE_ALWAYS_INLINE bool fastLoop(FastState& state, const unsigned char
         count -= entry;
     };
     // The value of a length or distance entry: base plus extra bits, read
-    // from the bits before the entry was consumed.
+    // from the bits before the entry was consumed. Bits 12 and 13 of such an
+    // entry are zero, so the shift may take six bits from bit 8.
     auto withExtra = [](uint32_t entry, uint64_t saved) {
-        return (entry >> 16) + static_cast<uint32_t>(lowBits(saved, entry & 63) >> ((entry >> 8) & 0xF));
+        return (entry >> 16) + static_cast<uint32_t>(takeBits<Bmi2>(saved, entry & 63) >> ((entry >> 8) & 63));
     };
 
     // Each step starts with at least 56 bits and the literal/length entry of
-    // the next symbol already looked up, and ends with one refill: one step
-    // takes at most 15 + 5 + 15 + 13 bits for a match, or three literals of at
-    // most 11 bits (root-table codes) and the look-up of the next symbol.
+    // the next symbol already looked up, and ends with one refill. It decodes
+    // up to three literals, or up to two literals and a match: two literals of
+    // root-table codes take 22 bits, a length 20 with its extra bits, and 8
+    // more let its distance be looked up before any refill. The distance
+    // itself takes up to 28 bits and 11 more the look-up of the next symbol.
     bool blockEnd = false;
     refill();
     uint32_t entry = literals[bits & literalMask];
@@ -257,23 +333,25 @@ KORVEL_INFLATE_ALWAYS_INLINE bool fastLoop(FastState& state, const unsigned char
         if (entry & HuffmanEntry::literal) {
             *out++ = static_cast<unsigned char>(entry >> 16);
             entry = literals[bits & literalMask];
+            saved = bits;
+            consume(entry);
             if (entry & HuffmanEntry::literal) {
-                consume(entry);
                 *out++ = static_cast<unsigned char>(entry >> 16);
                 entry = literals[bits & literalMask];
+                saved = bits;
+                consume(entry);
                 if (entry & HuffmanEntry::literal) {
-                    consume(entry);
                     *out++ = static_cast<unsigned char>(entry >> 16);
                     entry = literals[bits & literalMask];
+                    refill();
+                    continue;
                 }
             }
-            refill();
-            continue;
         }
         if (entry & HuffmanEntry::exceptional) {
             if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
                 // The root bits are consumed; the subtable takes the rest.
-                entry = literals[(entry >> 16) + lowBits(bits, (entry >> 8) & 0xF)];
+                entry = literals[(entry >> 16) + takeBits<Bmi2>(bits, (entry >> 8) & 0xF)];
                 saved = bits;
                 consume(entry);
                 if (entry & HuffmanEntry::literal) {
@@ -296,18 +374,21 @@ KORVEL_INFLATE_ALWAYS_INLINE bool fastLoop(FastState& state, const unsigned char
         // Length: code and extra bits left together.
         const uint32_t length = withExtra(entry, saved);
 
-        // A distance takes up to 28 bits; 11 more let the next symbol be
-        // looked up before the refill.
-        if (static_cast<uint8_t>(count) < 39)
-            refill();
-        entry = distances[bits & distanceMask];
+        // The refill keeps the bits already there, so the distance is looked
+        // up first. A root-table distance takes up to 21 bits, one with a
+        // subtable 28.
+        entry = distances(bits & distanceMask);
         if (entry & HuffmanEntry::exceptional) {
+            if (static_cast<uint8_t>(count) < 28 + literalRootBits)
+                refill();
             if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
                 consume(entry);
-                entry = distances[(entry >> 16) + lowBits(bits, (entry >> 8) & 0xF)];
+                entry = distances((entry >> 16) + takeBits<Bmi2>(bits, (entry >> 8) & 0xF));
             }
             if (entry & HuffmanEntry::exceptional)
                 fail((entry & HuffmanEntry::kindMask) == HuffmanEntry::noMatch ? invalidCode : invalidDistanceCode);
+        } else if (static_cast<uint8_t>(count) < 21 + literalRootBits) {
+            refill();
         }
         saved = bits;
         consume(entry);
@@ -338,7 +419,7 @@ KORVEL_INFLATE_ALWAYS_INLINE bool fastLoop(FastState& state, const unsigned char
             // A pattern shorter than a word repeats: one word of it is stored
             // at every multiple of the pattern that fits in a word.
             const uint64_t pattern =
-                lowBits(loadLittleEndian64(src), 8 * static_cast<unsigned>(distance)) * patternMultiplier[distance];
+                takeBits<Bmi2>(loadLittleEndian64(src), 8 * static_cast<unsigned>(distance)) * patternMultiplier[distance];
             const unsigned step = patternStep[distance];
             do {
                 storeLittleEndian64(dst, pattern);
@@ -354,13 +435,12 @@ KORVEL_INFLATE_ALWAYS_INLINE bool fastLoop(FastState& state, const unsigned char
     return blockEnd;
 }
 
-using FastLoop = bool (*)(FastState&, const unsigned char*, unsigned char*, unsigned char*, const uint32_t*,
-                          const uint32_t*);
+using FastLoop = bool (*)(FastState&, const unsigned char*, unsigned char*, unsigned char*, const BlockCodes&);
 
 bool fastLoopPlain(FastState& state, const unsigned char* inFastEnd, unsigned char* outStart,
-                   unsigned char* outFastEnd, const uint32_t* literals, const uint32_t* distances)
+                   unsigned char* outFastEnd, const BlockCodes& codes)
 {
-    return fastLoop(state, inFastEnd, outStart, outFastEnd, literals, distances);
+    return fastLoop<false>(state, inFastEnd, outStart, outFastEnd, codes);
 }
 
 #if KORVEL_INFLATE_BMI2
@@ -369,9 +449,9 @@ bool fastLoopPlain(FastState& state, const unsigned char* inFastEnd, unsigned ch
 // has it.
 __attribute__((target("bmi2"))) bool fastLoopBmi2(FastState& state, const unsigned char* inFastEnd,
                                                    unsigned char* outStart, unsigned char* outFastEnd,
-                                                   const uint32_t* literals, const uint32_t* distances)
+                                                   const BlockCodes& codes)
 {
-    return fastLoop(state, inFastEnd, outStart, outFastEnd, literals, distances);
+    return fastLoop<true>(state, inFastEnd, outStart, outFastEnd, codes);
 }
 
 FastLoop chooseFastLoop()
@@ -387,7 +467,7 @@ const FastLoop fastLoopOfThisProcessor = chooseFastLoop();
 
 } // namespace
 
-void Inflator::inflateBlockData(const LiteralTree& lt, const DistanceTree& dt)
+void Inflator::inflateBlockData(const BlockCodes& codes)
 {
     // The fast loop runs while both margins are left; it works on local
     // copies, since stores through the output pointer could otherwise alias
@@ -395,7 +475,7 @@ void Inflator::inflateBlockData(const LiteralTree& lt, const DistanceTree& dt)
     if (end - next >= fastInputMargin && outEnd - outNext >= fastOutputMargin) {
         FastState state{next, bitBuffer, bitCount, outNext};
         const bool blockEnd = fastLoopOfThisProcessor(state, end - fastInputMargin, outBegin,
-                                                      outEnd - fastOutputMargin, lt.entries, dt.entries);
+                                                      outEnd - fastOutputMargin, codes);
         next = state.in;
         bitBuffer = state.bits;
         bitCount = state.count;
@@ -403,16 +483,16 @@ void Inflator::inflateBlockData(const LiteralTree& lt, const DistanceTree& dt)
         if (blockEnd)
             return;
     }
-    inflateRemainingSymbols(lt, dt);
+    inflateRemainingSymbols(codes);
 }
 
 // The checked path for the symbols near the ends of input or output.
-void Inflator::inflateRemainingSymbols(const LiteralTree& lt, const DistanceTree& dt)
+void Inflator::inflateRemainingSymbols(const BlockCodes& codes)
 {
     for (;;) {
         if (outNext == outEnd)
             return;
-        uint32_t entry = decodeSymbol(lt.entries, literalRootBits);
+        uint32_t entry = decodeSymbol(codes.literals.entries, literalRootBits);
         if (entry & HuffmanEntry::literal) {
             *outNext++ = static_cast<unsigned char>(entry >> 16);
             continue;
@@ -423,7 +503,7 @@ void Inflator::inflateRemainingSymbols(const LiteralTree& lt, const DistanceTree
             throw RsString(invalidLengthCode);
         const size_t length =
             HuffmanEntry::value(entry) + readBits(HuffmanEntry::totalBits(entry) - HuffmanEntry::codeBits(entry));
-        entry = decodeSymbol(dt.entries, distanceRootBits);
+        entry = decodeSymbol(codes.distances.entries, distanceRootBits);
         if (entry & HuffmanEntry::exceptional)
             throw RsString(invalidDistanceCode);
         const size_t distance =
@@ -479,11 +559,11 @@ size_t Inflator::inflate(const unsigned char* in, size_t inSize, unsigned char* 
             inflateStoredBlock();
             break;
         case 1:
-            inflateBlockData(inflateTables.fixedLiteralTree, inflateTables.fixedDistanceTree);
+            inflateBlockData(inflateTables.fixedCodes);
             break;
         case 2:
             decodeTrees();
-            inflateBlockData(literalTree, distanceTree);
+            inflateBlockData(blockCodes);
             break;
         default:
             throw RsString("unknown block type");

@@ -37,8 +37,8 @@ private:
     unsigned readBits(unsigned n);
     uint32_t decodeSymbol(const uint32_t* table, unsigned rootBits);
     void decodeTrees();
-    void inflateBlockData(const LiteralTree& lt, const DistanceTree& dt);
-    void inflateRemainingSymbols(const LiteralTree& lt, const DistanceTree& dt);
+    void inflateBlockData(const BlockCodes& codes);
+    void inflateRemainingSymbols(const BlockCodes& codes);
     void inflateStoredBlock();
 
     uint64_t bitBuffer;
@@ -53,8 +53,7 @@ private:
     bool finalBlock;
     unsigned blockType;
     uint64_t blockStartBit;
-    LiteralTree literalTree;
-    DistanceTree distanceTree;
+    BlockCodes blockCodes;
     CodeLengthTree codeLengthTree;
 };
 

@@ -238,6 +238,25 @@ BitWriter incompleteLiteralCode()
         .code(0, 2);                // distance 0: length 1
 }
 
+// An incomplete literal code whose longer codes need a second-level table:
+// 'a' is '0', the end code '100000000000' (12 bits) and 'b'
+// '1000000000010' (13 bits), the two sharing their first 11 bits; the rest
+// of the code space starts no code. One distance code of length 1.
+BitWriter incompleteLongLiteralCode()
+{
+    // Code length code (complete): 1, 17 and 18 in two bits (00, 01, 10), 12
+    // and 13 in three (110, 111).
+    //                   16 17 18 0  8  7  9  6  10 5  11 4  12 3  13 2  14 1
+    return dynamicHeader({0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 3, 0, 0, 2})
+        .code(2, 2).bits(86, 7)  // 97 zeros
+        .code(0, 2)              // 'a': length 1
+        .code(7, 3)              // 'b': length 13
+        .code(2, 2).bits(127, 7) // 138 zeros
+        .code(2, 2).bits(8, 7)   // 19 zeros: up to 255
+        .code(6, 3)              // end code: length 12
+        .code(0, 2);             // distance 0: length 1
+}
+
 } // namespace
 
 TEST(InflatorEdge, DynamicBlocks)
@@ -254,6 +273,16 @@ TEST(InflatorEdge, DynamicBlocks)
     runCases({
         {"incomplete code decodes its codes", BitWriter(incompleteLiteralCode()).code(0, 1).code(2, 2).trailer().data(),
          4, ok, std::string(1, '\0')},
+        // Once near the ends of input and output, once far from them, where the
+        // code lengths and the symbols are read by the unchecked loops.
+        {"incomplete code with long codes",
+         BitWriter(incompleteLongLiteralCode()).code(0, 1).code(4098, 13).code(0, 1).code(4098, 13).code(4098, 13)
+             .code(2048, 12).trailer().data(),
+         5, ok, "ababb"},
+        {"incomplete code with long codes, far from the ends",
+         BitWriter(incompleteLongLiteralCode()).code(0, 1).code(4098, 13).code(0, 1).code(4098, 13).code(4098, 13)
+             .code(2048, 12).trailer().padding(600).data(),
+         5000, ok, "ababb"},
         {"HCLEN 4, input ends before 15 bits", hclen4Short, 1, "input overflow"},
         {"HCLEN 4, 15 bits to read", hclen4Long, 1, "invalide Huffman code"},
     });

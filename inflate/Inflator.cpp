@@ -20,12 +20,17 @@
 #else
 #define KORVEL_INFLATE_BMI2 0
 #endif
+// The fast loop's speed moves by a few per cent with where its branches fall
+// in the instruction cache's lines; starting it on a line of its own keeps
+// that the same in every program the library is linked into.
 #if defined(__GNUC__)
 #define KORVEL_INFLATE_ALWAYS_INLINE inline __attribute__((always_inline))
 #define KORVEL_INFLATE_NOINLINE __attribute__((noinline))
+#define KORVEL_INFLATE_HOT __attribute__((aligned(64)))
 #else
 #define KORVEL_INFLATE_ALWAYS_INLINE inline
 #define KORVEL_INFLATE_NOINLINE
+#define KORVEL_INFLATE_HOT
 #endif
 
 namespace {
@@ -148,6 +153,43 @@ uint32_t Inflator::decodeSymbol(const uint32_t* table, unsigned rootBits)
     return entry;
 }
 
+namespace {
+
+// Reads the code lengths of a block's two codes, run-length coded by the code
+// length code: symbols 0..15 are lengths, 16 repeats the last length 3..6
+// times, 17 and 18 give runs of zeros. nextSymbol gives the next symbol,
+// extraBits(n) the n extra bits after it.
+template <class NextSymbol, class ExtraBits>
+inline void readCodeLengths(uint8_t* lengths, unsigned total, NextSymbol nextSymbol, ExtraBits extraBits)
+{
+    unsigned num = 0;
+    while (num < total) {
+        const unsigned symbol = nextSymbol();
+        if (symbol < 16) {
+            lengths[num++] = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        unsigned repeat;
+        uint8_t length = 0;
+        if (symbol == 16) {
+            repeat = extraBits(2) + 3;
+            if (num == 0)
+                throw RsString(invalidRepeat);
+            length = lengths[num - 1];
+        } else if (symbol == 17) {
+            repeat = extraBits(3) + 3;
+        } else {
+            repeat = extraBits(7) + 11;
+        }
+        if (repeat > total - num)
+            throw RsString(invalidRepeat);
+        std::memset(lengths + num, length, repeat);
+        num += repeat;
+    }
+}
+
+} // namespace
+
 void Inflator::decodeTrees()
 {
     const unsigned literalCount = readBits(5) + 257;
@@ -160,14 +202,14 @@ void Inflator::decodeTrees()
     buildTree(codeLengthTree, lengths, 19, inflateTables.codeLengthSymbols);
 
     const unsigned total = literalCount + distanceCount;
-    unsigned num = 0;
     if (end - next >= codeLengthsInputMargin) {
         // Far from the end of the input no check for input can fail, and the
-        // lengths are read from a local bit buffer, refilled once a symbol.
+        // lengths are read from a local bit buffer, refilled once a symbol:
+        // 14 bits hold a symbol's code and its extra bits.
         uint64_t bits = bitBuffer;
         unsigned count = bitCount;
         const unsigned char* in = next;
-        while (num < total) {
+        auto nextSymbol = [&] {
             if (count < 14) {
                 bits |= loadLittleEndian64(in) << count;
                 in += 7 - (count >> 3);
@@ -179,60 +221,23 @@ void Inflator::decodeTrees()
             const unsigned codeBits = HuffmanEntry::codeBits(entry);
             bits >>= codeBits;
             count -= codeBits;
-            const unsigned symbol = HuffmanEntry::value(entry);
-            if (symbol < 16) {
-                lengths[num++] = static_cast<uint8_t>(symbol);
-                continue;
-            }
-            unsigned repeat;
-            uint8_t length = 0;
-            if (symbol == 16) {
-                repeat = static_cast<unsigned>(lowBits(bits, 2)) + 3;
-                bits >>= 2;
-                count -= 2;
-                if (num == 0)
-                    throw RsString(invalidRepeat);
-                length = lengths[num - 1];
-            } else if (symbol == 17) {
-                repeat = static_cast<unsigned>(lowBits(bits, 3)) + 3;
-                bits >>= 3;
-                count -= 3;
-            } else {
-                repeat = static_cast<unsigned>(lowBits(bits, 7)) + 11;
-                bits >>= 7;
-                count -= 7;
-            }
-            if (repeat > total - num)
-                throw RsString(invalidRepeat);
-            std::memset(lengths + num, length, repeat);
-            num += repeat;
-        }
+            return HuffmanEntry::value(entry);
+        };
+        auto extraBits = [&](unsigned n) {
+            const unsigned v = static_cast<unsigned>(lowBits(bits, n));
+            bits >>= n;
+            count -= n;
+            return v;
+        };
+        readCodeLengths(lengths, total, nextSymbol, extraBits);
         bitBuffer = bits;
         bitCount = count;
         next = in;
-    }
-    while (num < total) {
-        const unsigned symbol = HuffmanEntry::value(decodeSymbol(codeLengthTree.entries, CodeLengthTree::rootBits));
-        if (symbol < 16) {
-            lengths[num++] = static_cast<uint8_t>(symbol);
-            continue;
-        }
-        unsigned repeat;
-        uint8_t length = 0;
-        if (symbol == 16) {
-            repeat = readBits(2) + 3;
-            if (num == 0)
-                throw RsString(invalidRepeat);
-            length = lengths[num - 1];
-        } else if (symbol == 17) {
-            repeat = readBits(3) + 3;
-        } else {
-            repeat = readBits(7) + 11;
-        }
-        if (repeat > total - num)
-            throw RsString(invalidRepeat);
-        std::memset(lengths + num, length, repeat);
-        num += repeat;
+    } else {
+        readCodeLengths(
+            lengths, total,
+            [&] { return HuffmanEntry::value(decodeSymbol(codeLengthTree.entries, CodeLengthTree::rootBits)); },
+            [&](unsigned n) { return readBits(n); });
     }
     buildTree(blockCodes.literals, lengths, literalCount, inflateTables.literalSymbols);
     buildTree(blockCodes.distances, lengths + literalCount, distanceCount, inflateTables.distanceSymbols);
@@ -437,8 +442,8 @@ KORVEL_INFLATE_ALWAYS_INLINE bool fastLoop(FastState& state, const unsigned char
 
 using FastLoop = bool (*)(FastState&, const unsigned char*, unsigned char*, unsigned char*, const BlockCodes&);
 
-bool fastLoopPlain(FastState& state, const unsigned char* inFastEnd, unsigned char* outStart,
-                   unsigned char* outFastEnd, const BlockCodes& codes)
+KORVEL_INFLATE_HOT bool fastLoopPlain(FastState& state, const unsigned char* inFastEnd, unsigned char* outStart,
+                                      unsigned char* outFastEnd, const BlockCodes& codes)
 {
     return fastLoop<false>(state, inFastEnd, outStart, outFastEnd, codes);
 }
@@ -447,9 +452,9 @@ bool fastLoopPlain(FastState& state, const unsigned char* inFastEnd, unsigned ch
 // With BMI2 the variable shifts and masks of the bit buffer are one
 // instruction each and need no count register; chosen when the processor
 // has it.
-__attribute__((target("bmi2"))) bool fastLoopBmi2(FastState& state, const unsigned char* inFastEnd,
-                                                   unsigned char* outStart, unsigned char* outFastEnd,
-                                                   const BlockCodes& codes)
+KORVEL_INFLATE_HOT __attribute__((target("bmi2"))) bool fastLoopBmi2(FastState& state, const unsigned char* inFastEnd,
+                                                                      unsigned char* outStart, unsigned char* outFastEnd,
+                                                                      const BlockCodes& codes)
 {
     return fastLoop<true>(state, inFastEnd, outStart, outFastEnd, codes);
 }

@@ -22,15 +22,21 @@
 #endif
 // The fast loop's speed moves by a few per cent with where its branches fall
 // in the instruction cache's lines; starting it on a line of its own keeps
-// that the same in every program the library is linked into.
+// that the same in every program the library is linked into. The rare paths
+// (subtables, the end of a block, patterns shorter than a word) are marked
+// so that the compiler lays them out of the way of the common ones.
 #if defined(__GNUC__)
 #define KORVEL_INFLATE_ALWAYS_INLINE inline __attribute__((always_inline))
 #define KORVEL_INFLATE_NOINLINE __attribute__((noinline))
 #define KORVEL_INFLATE_HOT __attribute__((aligned(64)))
+#define KORVEL_INFLATE_LIKELY(x) __builtin_expect(!!(x), 1)
+#define KORVEL_INFLATE_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #else
 #define KORVEL_INFLATE_ALWAYS_INLINE inline
 #define KORVEL_INFLATE_NOINLINE
 #define KORVEL_INFLATE_HOT
+#define KORVEL_INFLATE_LIKELY(x) (x)
+#define KORVEL_INFLATE_UNLIKELY(x) (x)
 #endif
 
 namespace {
@@ -353,7 +359,7 @@ KORVEL_INFLATE_ALWAYS_INLINE bool fastLoop(FastState& state, const unsigned char
                 }
             }
         }
-        if (entry & HuffmanEntry::exceptional) {
+        if (KORVEL_INFLATE_UNLIKELY(entry & HuffmanEntry::exceptional)) {
             if ((entry & HuffmanEntry::kindMask) == HuffmanEntry::subtable) {
                 // The root bits are consumed; the subtable takes the rest.
                 entry = literals[(entry >> 16) + takeBits<Bmi2>(bits, (entry >> 8) & 0xF)];
@@ -398,7 +404,7 @@ KORVEL_INFLATE_ALWAYS_INLINE bool fastLoop(FastState& state, const unsigned char
         saved = bits;
         consume(entry);
         const size_t distance = withExtra(entry, saved);
-        if (distance > static_cast<size_t>(out - outStart))
+        if (KORVEL_INFLATE_UNLIKELY(distance > static_cast<size_t>(out - outStart)))
             failDistance();
 
         // The next symbol's look-up and the refill overlap the copy.
@@ -408,7 +414,7 @@ KORVEL_INFLATE_ALWAYS_INLINE bool fastLoop(FastState& state, const unsigned char
         const unsigned char* src = out - distance;
         unsigned char* dst = out;
         out += length;
-        if (distance >= 8) {
+        if (KORVEL_INFLATE_LIKELY(distance >= 8)) {
             // Most matches are short: three words without a loop test first.
             copyWord(dst, src);
             copyWord(dst + 8, src + 8);

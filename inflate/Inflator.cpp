@@ -55,11 +55,15 @@ constexpr unsigned distanceRootBits = DistanceTree::rootBits;
 // after the last bit used.
 constexpr ptrdiff_t codeLengthsInputMargin = 320 * 14 / 8 + 16;
 
-// The fast loop loads eight input bytes at a time, at most twice a step, and
-// uses only bits of bytes before the last one. One step writes at most one
-// match of 258 bytes, copied in 8-byte words that may run up to 7 bytes past
-// its end, or for a short match past the three words written without a test.
-constexpr ptrdiff_t fastInputMargin = 16;
+// The fast loop loads eight input bytes at a time. A step consumes at most 70
+// bits (two literals, then a length and a distance with their subtables and
+// extra bits), and a refill loads up to 63 bits past the next bit to use, so a
+// step (the first one after the refill on entry too, when the buffer may have
+// been empty) loads nothing past (70 + 63) / 8 + 8 = 24 bytes after the input
+// position it starts at. One step writes at most one match of 258 bytes,
+// copied in 8-byte words that may run up to 7 bytes past its end, or for a
+// short match past the three words written without a test.
+constexpr ptrdiff_t fastInputMargin = 24;
 constexpr ptrdiff_t fastOutputMargin = 258 + 8 + 16;
 
 inline uint64_t loadLittleEndian64(const unsigned char* p)

@@ -72,7 +72,7 @@ private:
     void onClose(wxCloseEvent& event);
 
     // The files of `folder` that the format at `format` in the choice lists:
-    // those its file specification matches, then those of its other
+    // those its file pattern matches, then those of its other
     // extension that hold the format by their first bytes.
     wxArrayString filesOf(const wxString& folder, unsigned format) const;
     // Converts one file, logging its line; never throws.

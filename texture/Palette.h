@@ -23,6 +23,6 @@ struct PalettedLevels {
 // those colours in the order they first occur, and every pixel reads back
 // exactly. When only level 0 fits, level 0 still reads back exactly: its
 // colours come first, the free entries are quantised from the other levels,
-// which take their nearest entries. Throws RsString for an empty level list, an empty level or a
-// palette size outside 2..256.
+// which take their nearest entries. Throws RsString for an empty level list,
+// an empty level or a palette size outside 2..256.
 PalettedLevels quantiseLevels(const std::vector<RgbaImage>& levels, unsigned paletteSize);

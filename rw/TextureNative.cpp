@@ -51,7 +51,7 @@ void RwTextureNativeSection::writeStruct(RsOutStream& out)
     storeLE32(header + 76, direct3DFormat(format));
     storeLE16(header + 80, width);
     storeLE16(header + 82, height);
-    header[84] = isDxt(format) ? 16 : 32;
+    header[84] = static_cast<uint8_t>(isDxt(format) ? 16 : bitsPerPixel(format));
     header[85] = static_cast<uint8_t>(levels.levelCount());
     header[86] = rasterTypeTexture;
     // Flags: bit 3 marks compressed levels, bit 0 alpha.
@@ -94,13 +94,14 @@ void RwTextureNativeSection::readData(RsInStream& in, unsigned end)
     if (!format)
         throw RsString("the texture %s (texture native at position %u) has the unsupported Direct3D format %u", 128,
                        name.c_str(), position, d3d);
-    dxtVersion = dxtVersionOf(*format);
+    setPixelFormat(*this, *format);
     width = loadLE16(fields + 80);
     height = loadLE16(fields + 82);
     unsigned levelCount = fields[85];
     // DXT natives keep their alpha in the flags byte, 32-bit ones in the
     // Direct3D format.
-    hasAlpha = isDxt(*format) ? (fields[87] & 1) : (hasAlphaOf(*format) ? 1 : 0);
+    if (isDxt(*format))
+        hasAlpha = fields[87] & 1;
 
     // Each level is at least its 4-byte size.
     if (levelCount > (structEnd - in.tell()) / 4)

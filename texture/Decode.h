@@ -1,6 +1,8 @@
 // Any level of any texture as 8-bit RGBA rows: DXT blocks through libsquish,
-// the one DXT decoder of the project, and 32-bit pixels reordered from blue,
-// green, red, alpha. Previews and the tests decode through it.
+// the one DXT decoder of the project, 32-bit pixels reordered from blue,
+// green, red, alpha, and the 16-bit and luminance pixels of texture natives
+// widened. Previews, exports, imports from TXDs and the tests decode
+// through it.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,9 @@ inline unsigned levelSide(unsigned side, unsigned level) { return level >= 32 ||
 
 // Decodes the `size` bytes of level `level` of `texture`, whose sides are
 // those of level 0 halved `level` times; throws RsString when the bytes are
-// too few for its size and format. X8R8G8B8 pixels come out opaque.
+// too few for its size and format. X8R8G8B8 pixels come out opaque; rows of
+// 16- and 8-bit pixels are read padded to 4 bytes (levelBytes), or back to
+// back when the level holds exactly that.
 RgbaImage decodeLevel(const RsTexture& texture, unsigned level, const uint8_t* data, unsigned size);
 
 // Decodes a `width` x `height` image of `format`; `name` and `level` only

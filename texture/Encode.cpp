@@ -397,6 +397,64 @@ void copyBlock(const RgbaImage& level, unsigned bx, unsigned by, uint8_t rgba[64
         }
 }
 
+// 8-bit channels narrowed to n bits, rounded to nearest: the inverse of
+// the decoder's widening on every value widening gives.
+inline unsigned narrow(unsigned value, unsigned bits)
+{
+    const unsigned top = (1u << bits) - 1;
+    return (value * top + 127) / 255;
+}
+
+// Luminance of an sRGB pixel with the ITU-R BT.601 weights (0.299, 0.587,
+// 0.114 in 1/256), rounded; a grey pixel keeps its value.
+inline unsigned luminance(const uint8_t* rgba) { return (77u * rgba[0] + 150u * rgba[1] + 29u * rgba[2] + 128) >> 8; }
+
+// An RGBA level as 16-bit or luminance pixels, rows padded to whole words
+// with zeros (rowBytes).
+void packLevel(const RgbaImage& level, PixelFormat format, uint8_t* out)
+{
+    const size_t pitch = static_cast<size_t>(rowBytes(format, level.width));
+    for (unsigned y = 0; y < level.height; ++y) {
+        const uint8_t* in = level.pixels.data() + size_t(y) * level.width * 4;
+        uint8_t* row = out + y * pitch;
+        for (unsigned x = 0; x < level.width; ++x, in += 4) {
+            unsigned v;
+            switch (format) {
+            case PixelFormat::l8:
+                row[x] = static_cast<uint8_t>(luminance(in));
+                continue;
+            case PixelFormat::r5g6b5:
+                v = narrow(in[0], 5) << 11 | narrow(in[1], 6) << 5 | narrow(in[2], 5);
+                break;
+            case PixelFormat::a1r5g5b5:
+            case PixelFormat::x1r5g5b5:
+                v = narrow(in[0], 5) << 10 | narrow(in[1], 5) << 5 | narrow(in[2], 5);
+                if (format == PixelFormat::x1r5g5b5 || in[3] >= 128)
+                    v |= 0x8000;
+                break;
+            case PixelFormat::a4r4g4b4:
+                v = narrow(in[3], 4) << 12 | narrow(in[0], 4) << 8 | narrow(in[1], 4) << 4 | narrow(in[2], 4);
+                break;
+            default: // A8L8
+                v = unsigned(in[3]) << 8 | luminance(in);
+                break;
+            }
+            row[x * 2] = static_cast<uint8_t>(v);
+            row[x * 2 + 1] = static_cast<uint8_t>(v >> 8);
+        }
+    }
+}
+
+// DXT2 and DXT4 store colour multiplied by alpha (rounded to nearest).
+RgbaImage premultiplied(const RgbaImage& level)
+{
+    RgbaImage out = level;
+    for (size_t i = 0; i < out.pixels.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            out.pixels[i + c] = static_cast<uint8_t>((out.pixels[i + c] * out.pixels[i + 3] + 127) / 255);
+    return out;
+}
+
 } // namespace
 
 std::vector<uint8_t> encodeLevel(const RgbaImage& level, PixelFormat format, unsigned threads)
@@ -407,7 +465,14 @@ std::vector<uint8_t> encodeLevel(const RgbaImage& level, PixelFormat format, uns
     if (level.pixels.size() != pixelCount * 4)
         throw RsString("a picture of %u x %u pixels doesn't hold 4 bytes a pixel", 96, level.width, level.height);
 
+    if (format == PixelFormat::dxt2 || format == PixelFormat::dxt4)
+        return encodeLevel(premultiplied(level), format == PixelFormat::dxt2 ? PixelFormat::dxt3 : PixelFormat::dxt5,
+                           threads);
     std::vector<uint8_t> out(static_cast<size_t>(levelBytes(format, level.width, level.height)));
+    if (isPacked(format)) {
+        packLevel(level, format, out.data());
+        return out;
+    }
     if (!isDxt(format)) {
         const uint8_t opaque = format == PixelFormat::x8r8g8b8 ? 0xFF : 0;
         const uint8_t* in = level.pixels.data();

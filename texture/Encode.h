@@ -1,7 +1,8 @@
 // Pictures back into stored texture data: an RGBA level becomes DXT1/3/5
 // blocks (libsquish's best colour fit, then each block's end points refined
-// against the palette the decoder rebuilds) or 32-bit pixels. Every writer
-// that takes a picture encodes through here.
+// against the palette the decoder rebuilds), 32-bit pixels, or the 16-bit
+// and luminance pixels of texture natives. Every writer that takes a
+// picture encodes through here.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,10 @@
 // blocks (levelBytes(format, width, height) bytes), or 32-bit pixels in blue,
 // green, red, alpha order (X8R8G8B8 stores alpha 255). DXT1 has one-bit
 // alpha: pixels of alpha below 128 become the block's transparent entry.
-// DXT2 and DXT4 blocks are made as DXT3 and DXT5 ones, of the colours as
-// given (the decoder shows them as stored, premultiplied or not).
+// DXT2 and DXT4 blocks are made as DXT3 and DXT5 ones of the colours
+// multiplied by alpha, which the decoder divides out. 16-bit channels are
+// rounded to nearest (A1R5G5B5 alpha at 128), L8 takes the BT.601
+// luminance, A8L8 that and alpha; their rows are padded to 4 bytes with zeros.
 // Large levels are encoded on `threads` threads (0: every core); the bytes
 // do not depend on how many. Throws RsString for an empty level or one whose
 // pixel bytes don't match its sides.

@@ -6,16 +6,32 @@
 
 namespace {
 
-constexpr uint32_t d3dA8R8G8B8 = 21;
-constexpr uint32_t d3dX8R8G8B8 = 22;
+// What each format is, in the order of the enumeration: name, bits a pixel
+// (0 for DXT), alpha, Direct3D code (0: a FourCC), RenderWare raster format.
+struct FormatRow {
+    const char* name;
+    uint8_t bits;
+    bool alpha;
+    uint32_t direct3D;
+    uint32_t raster;
+};
+constexpr FormatRow formatRows[pixelFormatCount] = {
+    {"DXT1", 0, false, 0, 0x0200},    {"DXT2", 0, true, 0, 0x0300},      {"DXT3", 0, true, 0, 0x0300},
+    {"DXT4", 0, true, 0, 0x0300},     {"DXT5", 0, true, 0, 0x0300},      {"A8R8G8B8", 32, true, 21, 0x0500},
+    {"X8R8G8B8", 32, false, 22, 0x0600}, {"R5G6B5", 16, false, 23, 0x0200}, {"A1R5G5B5", 16, true, 25, 0x0100},
+    {"X1R5G5B5", 16, false, 24, 0x0A00}, {"A4R4G4B4", 16, true, 26, 0x0300}, {"L8", 8, false, 50, 0x0400},
+    {"A8L8", 16, true, 51, 0x0000},
+};
+
+const FormatRow& rowOf(PixelFormat format) { return formatRows[static_cast<unsigned>(format)]; }
 
 } // namespace
 
-const char* pixelFormatName(PixelFormat format)
-{
-    static const char* const names[] = {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5", "A8R8G8B8", "X8R8G8B8"};
-    return names[static_cast<unsigned>(format)];
-}
+const char* pixelFormatName(PixelFormat format) { return rowOf(format).name; }
+
+bool hasAlphaOf(PixelFormat format) { return rowOf(format).alpha; }
+
+unsigned bitsPerPixel(PixelFormat format) { return rowOf(format).bits; }
 
 std::optional<PixelFormat> pixelFormatOf(unsigned dxtVersion, bool hasAlpha)
 {
@@ -28,41 +44,47 @@ std::optional<PixelFormat> pixelFormatOf(unsigned dxtVersion, bool hasAlpha)
 
 std::optional<PixelFormat> pixelFormatOf(const RsTexture& texture)
 {
+    if (texture.packedFormat)
+        return texture.packedFormat;
     return pixelFormatOf(texture.dxtVersion, texture.hasAlpha != 0);
+}
+
+void setPixelFormat(RsTexture& texture, PixelFormat format)
+{
+    texture.dxtVersion = dxtVersionOf(format);
+    texture.packedFormat = isPacked(format) ? std::optional<PixelFormat>(format) : std::nullopt;
+    if (format != PixelFormat::dxt1)
+        texture.hasAlpha = hasAlphaOf(format) ? 1 : 0;
 }
 
 uint32_t direct3DFormat(PixelFormat format)
 {
-    if (format == PixelFormat::a8r8g8b8)
-        return d3dA8R8G8B8;
-    if (format == PixelFormat::x8r8g8b8)
-        return d3dX8R8G8B8;
+    if (!isDxt(format))
+        return rowOf(format).direct3D;
     return loadLE32(ddsFourCC(format).value);
 }
 
 std::optional<PixelFormat> pixelFormatFromDirect3D(uint32_t code)
 {
-    if (code == d3dA8R8G8B8)
-        return PixelFormat::a8r8g8b8;
-    if (code == d3dX8R8G8B8)
-        return PixelFormat::x8r8g8b8;
+    for (unsigned i = 0; i < pixelFormatCount; ++i)
+        if (formatRows[i].direct3D != 0 && formatRows[i].direct3D == code)
+            return static_cast<PixelFormat>(i);
     uint8_t fourCC[4];
     storeLE32(fourCC, code);
     return pixelFormatFromDdsFourCC(fourCC);
 }
 
-uint32_t rasterFormat(PixelFormat format)
+uint32_t rasterFormat(PixelFormat format) { return rowOf(format).raster; }
+
+std::optional<PixelFormat> pixelFormatFromRaster(uint32_t raster)
 {
-    switch (format) {
-    case PixelFormat::dxt1:
-        return 0x0200;
-    case PixelFormat::a8r8g8b8:
-        return 0x0500;
-    case PixelFormat::x8r8g8b8:
-        return 0x0600;
-    default:
-        return 0x0300;
-    }
+    // C565 and C4444 are taken as pixels here; for DXT natives they only
+    // hint at alpha. A8L8 has no raster format.
+    const uint32_t code = raster & rasterPixelFormatMask;
+    for (unsigned i = static_cast<unsigned>(PixelFormat::a8r8g8b8); i < pixelFormatCount; ++i)
+        if (formatRows[i].raster != 0 && formatRows[i].raster == code)
+            return static_cast<PixelFormat>(i);
+    return std::nullopt;
 }
 
 FourCCHeader ddsFourCC(PixelFormat format)

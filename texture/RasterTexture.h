@@ -1,9 +1,13 @@
 // Textures in output form: DXT blocks, or 32-bit pixels in the byte order
-// blue, green, red, alpha, with the byte size of every mip level and one
-// memory stream holding all levels back to back.
+// blue, green, red, alpha (texture natives also hold 16-bit and luminance
+// pixels), with the byte size of every mip level and one memory stream
+// holding all levels back to back.
 #pragma once
 
+#include <optional>
+
 #include "core/BufferStream.h"
+#include "texture/PixelFormat.h"
 
 struct RsPixel {
     uint8_t blue;
@@ -23,8 +27,12 @@ public:
     RsString name;
     uint16_t width = 0;
     uint16_t height = 0;
-    uint8_t dxtVersion = 0; // 0: 32-bit pixels; 1..5: DXT blocks of that version
+    uint8_t dxtVersion = 0; // 0: pixels; 1..5: DXT blocks of that version
     uint8_t hasAlpha = 0;
+    // Set for the 16-bit and luminance formats that only texture natives
+    // hold (dxtVersion is then 0 and hasAlpha the format's); unset, the
+    // levels are DXT or 32-bit pixels as dxtVersion and hasAlpha say.
+    std::optional<PixelFormat> packedFormat;
 
 protected:
     ~RsTexture() = default;

@@ -1,80 +1,68 @@
-// Encoding quality and speed against nvcompress (NVIDIA Texture Tools 2.0,
-// Debian's libnvtt-bin), run as a process on the same pictures in the same
-// run: mean colour PSNR of DXT1 over opaque pictures, and mean alpha-weighted
-// colour PSNR of DXT5 over pictures with and without alpha, each decoded by
-// the project's decoder; megapixels per second for both (nvcompress's time
-// includes starting it and reading its files, as a modder would run it).
-// libsquish's fit alone runs beside them, showing what the refinement adds.
-// nvcompress is only the yardstick here; the product never runs it.
+// Encoding quality and single-thread speed of DXT1 and DXT5, against
+// libsquish's iterative cluster fit in the same run, and against the encoder
+// as it was before its own colour fit (bench/EncodeBefore), on the same
+// pictures: game-like textures (stone, interface art, gradients, opaque) and
+// photograph-like pictures for DXT1 and DXT5, and cut-outs and smoke for
+// DXT5's alpha. Each
+// level is decoded by the project's decoder; the figures are mean RGB PSNR
+// (DXT5: weighted by alpha, and the alpha's own PSNR) and megapixels per
+// second on one thread (the fastest of three passes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 #include <squish.h>
 
-#include "core/RsStream.h"
-#include "core/RsString.h"
+#include "bench/EncodeBefore.h"
 #include "texture/Decode.h"
 #include "texture/Encode.h"
 #include "texture/MipChain.h"
-#include "tests/support/Files.h"
 #include "tests/support/TestPictures.h"
 
 using namespace korvel_test;
 
 namespace {
 
+enum class Pictures { game, photographs, withAlpha };
+enum class Encoder { korvel, before, libsquish };
+
 struct Set {
     std::vector<RgbaImage> pictures;
-    std::vector<std::string> tgaPaths;
     uint64_t pixels = 0;
 };
 
-// A 32-bit uncompressed TGA, rows top to bottom.
-Bytes tgaOf(const RgbaImage& picture)
+const Set& pictureSet(Pictures which)
 {
-    Bytes tga(18, 0);
-    tga[2] = 2; // uncompressed true colour
-    storeLE16(&tga[12], static_cast<uint16_t>(picture.width));
-    storeLE16(&tga[14], static_cast<uint16_t>(picture.height));
-    tga[16] = 32;
-    tga[17] = 0x28; // 8 alpha bits, first row at the top
-    for (size_t i = 0; i < picture.pixels.size(); i += 4)
-        tga.insert(tga.end(), {picture.pixels[i + 2], picture.pixels[i + 1], picture.pixels[i], picture.pixels[i + 3]});
-    return tga;
-}
-
-const Set& pictureSet(bool withAlpha)
-{
-    static TempDir dir;
-    auto make = [](bool alpha) {
+    auto make = [](Pictures kind) {
         Set set;
-        std::vector<PictureKind> kinds = {PictureKind::photo, PictureKind::flatArt, PictureKind::gradient};
-        if (alpha)
-            kinds = allPictureKinds();
-        for (PictureKind kind : kinds)
-            for (unsigned seed = 1; seed <= 2; ++seed) {
-                set.pictures.push_back(makePicture(kind, 256, 256, seed));
-                const std::string path =
-                    dir.file(std::string(pictureKindName(kind)) + std::to_string(seed) + (alpha ? "a" : "") + ".tga");
-                writeFile(path, tgaOf(set.pictures.back()));
-                set.tgaPaths.push_back(path);
-                set.pixels += 256 * 256;
+        for (unsigned seed = 1; seed <= 2; ++seed) {
+            if (kind == Pictures::photographs) {
+                set.pictures.push_back(makePhotograph(256, 256, seed));
+                set.pictures.push_back(makePhotograph(256, 256, seed + 10));
+                continue;
             }
+            std::vector<PictureKind> kinds = {PictureKind::photo, PictureKind::flatArt, PictureKind::gradient};
+            if (kind == Pictures::withAlpha)
+                kinds = {PictureKind::fence, PictureKind::smoke, PictureKind::fence, PictureKind::smoke};
+            for (size_t i = 0; i < kinds.size(); ++i)
+                set.pictures.push_back(makePicture(kinds[i], 256, 256, seed + 10 * unsigned(i)));
+        }
+        for (const RgbaImage& picture : set.pictures)
+            set.pixels += uint64_t(picture.width) * picture.height;
         return set;
     };
-    static const Set opaque = make(false), alpha = make(true);
-    return withAlpha ? alpha : opaque;
+    static const Set game = make(Pictures::game), photographs = make(Pictures::photographs),
+                     withAlpha = make(Pictures::withAlpha);
+    return which == Pictures::game ? game : which == Pictures::photographs ? photographs : withAlpha;
 }
 
-// Colour PSNR with each pixel's error weighted by its alpha: the colour of
-// a transparent pixel is not seen. For opaque pictures, plain colour PSNR.
-double colourPsnr(const RgbaImage& picture, const RgbaImage& decoded)
+// PSNR of the colour, each pixel's error weighted by its alpha (the colour
+// of a transparent pixel is not seen; for opaque pictures, plain RGB PSNR);
+// the alpha's squared error is added to `alphaError`.
+double colourPsnr(const RgbaImage& picture, const RgbaImage& decoded, double& alphaError)
 {
     double error = 0, weight = 0;
     for (size_t i = 0; i < picture.pixels.size(); i += 4) {
@@ -84,106 +72,60 @@ double colourPsnr(const RgbaImage& picture, const RgbaImage& decoded)
             error += w * d * d;
         }
         weight += 3 * w;
+        const double d = double(picture.pixels[i + 3]) - decoded.pixels[i + 3];
+        alphaError += d * d;
     }
     return error == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * weight / error);
 }
 
-// Level 0 of a DDS file nvcompress wrote.
-RgbaImage decodeDds(const Bytes& dds)
+// libsquish's fit alone, block by block (the pictures' sides are multiples
+// of 4).
+std::vector<uint8_t> libsquishLevel(const RgbaImage& picture, PixelFormat format)
 {
-    if (dds.size() < 128 || loadLE32(dds.data()) != 0x20534444u)
-        throw RsString("nvcompress wrote no DDS file");
-    const unsigned height = loadLE32(&dds[12]), width = loadLE32(&dds[16]);
-    const std::optional<PixelFormat> format = pixelFormatFromDdsFourCC(&dds[84]);
-    if (!format)
-        throw RsString("nvcompress wrote a DDS file of another format");
-    return decodePixels(*format, width, height, dds.data() + 128, static_cast<unsigned>(dds.size() - 128),
-                        "nvcompress output");
-}
-
-void report(benchmark::State& state, const Set& set, double psnrSum, double seconds)
-{
-    state.counters["PSNR_dB"] = psnrSum / set.pictures.size();
-    state.counters["Mpixel/s"] = set.pixels / 1e6 / seconds;
-}
-
-void korvel(benchmark::State& state, PixelFormat format)
-{
-    const Set& set = pictureSet(format != PixelFormat::dxt1);
-    double psnrSum = 0, seconds = 0;
-    for (auto _ : state) {
-        psnrSum = 0;
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<std::vector<uint8_t>> stored;
-        for (const RgbaImage& picture : set.pictures)
-            stored.push_back(encodeLevel(picture, format));
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        for (size_t i = 0; i < stored.size(); ++i) {
-            const RgbaImage& picture = set.pictures[i];
-            psnrSum += colourPsnr(picture, decodePixels(format, picture.width, picture.height, stored[i].data(),
-                                                        static_cast<unsigned>(stored[i].size()), "bench"));
-        }
-    }
-    report(state, set, psnrSum, seconds);
-}
-
-// libsquish's fit alone, block by block, as the encoder starts from it: what
-// the refinement adds.
-void libsquish(benchmark::State& state, PixelFormat format)
-{
-    const Set& set = pictureSet(format != PixelFormat::dxt1);
     const int flags = (format == PixelFormat::dxt1 ? squish::kDxt1 : squish::kDxt5 | squish::kWeightColourByAlpha) |
                       squish::kColourIterativeClusterFit;
-    double psnrSum = 0, seconds = 0;
-    for (auto _ : state) {
-        psnrSum = 0;
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<std::vector<uint8_t>> stored;
-        for (const RgbaImage& picture : set.pictures) {
-            const unsigned across = picture.width / 4, down = picture.height / 4;
-            stored.emplace_back(size_t(across) * down * blockBytes(format));
-            uint8_t rgba[64];
-            for (unsigned by = 0; by < down; ++by)
-                for (unsigned bx = 0; bx < across; ++bx) {
-                    for (unsigned y = 0; y < 4; ++y)
-                        std::copy_n(&picture.pixels[((size_t(by) * 4 + y) * picture.width + bx * 4) * 4], 16,
-                                    rgba + y * 16);
-                    squish::Compress(rgba, &stored.back()[(size_t(by) * across + bx) * blockBytes(format)], flags);
-                }
+    const unsigned across = picture.width / 4, down = picture.height / 4;
+    std::vector<uint8_t> stored(size_t(across) * down * blockBytes(format));
+    uint8_t rgba[64];
+    for (unsigned by = 0; by < down; ++by)
+        for (unsigned bx = 0; bx < across; ++bx) {
+            for (unsigned y = 0; y < 4; ++y)
+                std::copy_n(&picture.pixels[((size_t(by) * 4 + y) * picture.width + bx * 4) * 4], 16, rgba + y * 16);
+            squish::Compress(rgba, &stored[(size_t(by) * across + bx) * blockBytes(format)], flags);
         }
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        for (size_t i = 0; i < stored.size(); ++i) {
-            const RgbaImage& picture = set.pictures[i];
-            psnrSum += colourPsnr(picture, decodePixels(format, picture.width, picture.height, stored[i].data(),
-                                                        static_cast<unsigned>(stored[i].size()), "bench"));
-        }
-    }
-    report(state, set, psnrSum, seconds);
+    return stored;
 }
 
-void nvcompress(benchmark::State& state, PixelFormat format)
+void encode(benchmark::State& state, Encoder encoder, PixelFormat format, Pictures pictures)
 {
-    const Set& set = pictureSet(format != PixelFormat::dxt1);
-    // -alpha: nvcompress's own setting for pictures whose alpha is
-    // transparency, so that it too may weight colour by alpha.
-    const std::string options = format == PixelFormat::dxt1 ? "-bc1" : "-bc3 -alpha";
-    double psnrSum = 0, seconds = 0;
+    const Set& set = pictureSet(pictures);
+    double colourSum = 0, alphaError = 0, seconds = 0;
     for (auto _ : state) {
-        psnrSum = 0;
-        const auto start = std::chrono::steady_clock::now();
-        for (const std::string& path : set.tgaPaths) {
-            const std::string command =
-                "nvcompress -nocuda -nomips " + options + " '" + path + "' '" + path + ".dds' >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0) {
-                state.SkipWithError("nvcompress failed (install libnvtt-bin)");
-                return;
-            }
+        std::vector<std::vector<uint8_t>> stored;
+        seconds = 1e9;
+        for (int pass = 0; pass < 3; ++pass) {
+            stored.clear();
+            const auto start = std::chrono::steady_clock::now();
+            for (const RgbaImage& picture : set.pictures)
+                stored.push_back(encoder == Encoder::korvel   ? encodeLevel(picture, format, 1)
+                                 : encoder == Encoder::before ? encodeLevelBefore(picture, format)
+                                                              : libsquishLevel(picture, format));
+            seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        for (size_t i = 0; i < set.pictures.size(); ++i)
-            psnrSum += colourPsnr(set.pictures[i], decodeDds(readFile(set.tgaPaths[i] + ".dds")));
+        colourSum = alphaError = 0;
+        for (size_t i = 0; i < stored.size(); ++i) {
+            const RgbaImage& picture = set.pictures[i];
+            colourSum += colourPsnr(picture,
+                                    decodePixels(format, picture.width, picture.height, stored[i].data(),
+                                                 static_cast<unsigned>(stored[i].size()), "bench"),
+                                    alphaError);
+        }
     }
-    report(state, set, psnrSum, seconds);
+    state.counters["PSNR_dB"] = colourSum / set.pictures.size();
+    // Alpha over the whole set (much of it is exact); none for opaque sets.
+    if (format != PixelFormat::dxt1 && alphaError > 0)
+        state.counters["alphaPSNR_dB"] = 10 * std::log10(255.0 * 255.0 * set.pixels / alphaError);
+    state.counters["Mpixel/s"] = set.pixels / 1e6 / seconds;
 }
 
 // A full level chain of a 1024 x 1024 fence (cut-out, so coverage is kept
@@ -202,10 +144,19 @@ void mipChain(benchmark::State& state)
 
 BENCHMARK(mipChain)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One pass each: a pass takes seconds, and its PSNR does not vary.
-BENCHMARK_CAPTURE(korvel, dxt1, PixelFormat::dxt1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(libsquish, dxt1, PixelFormat::dxt1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(nvcompress, dxt1, PixelFormat::dxt1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(korvel, dxt5, PixelFormat::dxt5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(libsquish, dxt5, PixelFormat::dxt5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(nvcompress, dxt5, PixelFormat::dxt5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+#define KORVEL_ENCODE_BENCH(name, format, pictures)                                                                \
+    BENCHMARK_CAPTURE(encode, korvel_##name, Encoder::korvel, format, pictures)                                    \
+        ->Unit(benchmark::kMillisecond)                                                                            \
+        ->Iterations(1);                                                                                           \
+    BENCHMARK_CAPTURE(encode, before_##name, Encoder::before, format, pictures)                                    \
+        ->Unit(benchmark::kMillisecond)                                                                            \
+        ->Iterations(1);                                                                                           \
+    BENCHMARK_CAPTURE(encode, libsquish_##name, Encoder::libsquish, format, pictures)                              \
+        ->Unit(benchmark::kMillisecond)                                                                            \
+        ->Iterations(1)
+
+// One run each (of three timed passes): its PSNR does not vary.
+KORVEL_ENCODE_BENCH(dxt1_game, PixelFormat::dxt1, Pictures::game);
+KORVEL_ENCODE_BENCH(dxt1_photographs, PixelFormat::dxt1, Pictures::photographs);
+KORVEL_ENCODE_BENCH(dxt5_alpha, PixelFormat::dxt5, Pictures::withAlpha);
+KORVEL_ENCODE_BENCH(dxt5_photographs, PixelFormat::dxt5, Pictures::photographs);

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev zlib1g-dev
   libcli11-dev libsquish-dev libpng-dev libdeflate-dev
   libstb-dev libimagequant-dev
-  libnvtt-bin pngquant
+  pngquant
   xvfb xauth xdotool python3
   clang libclang-rt-14-dev
 )

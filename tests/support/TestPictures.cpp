@@ -111,7 +111,72 @@ void smoke(RgbaImage& image, unsigned x, unsigned y, uint32_t seed)
     put(image, x, y, 90 + 150 * n, 80 + 140 * n, 70 + 120 * n, std::clamp(a * 420 - 110, 0.0, 255.0));
 }
 
+// A photograph's grain: the sum of two uniform values, roughly normal,
+// about 2.5 levels across, different in each channel as a sensor's is.
+double sensorNoise(unsigned x, unsigned y, uint32_t seed)
+{
+    return ((mix(x, y, seed) & 0xFF) + (mix(y, x, seed + 1) & 0xFF) - 255.0) / 60.0;
+}
+
 } // namespace
+
+RgbaImage makePhotograph(unsigned width, unsigned height, unsigned seed)
+{
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(size_t(width) * height * 4);
+    // Three round shapes (stones, fruit, lamps) lit from the upper left.
+    struct Shape {
+        double x, y, radius, colour[3];
+    } shapes[3];
+    for (unsigned i = 0; i < 3; ++i) {
+        Shape& s = shapes[i];
+        s.x = width * lattice(i, 1, seed);
+        s.y = height * (0.45 + 0.5 * lattice(i, 2, seed));
+        s.radius = std::max(width, height) * (0.06 + 0.12 * lattice(i, 3, seed));
+        for (int c = 0; c < 3; ++c)
+            s.colour[c] = 40 + 200 * lattice(i, 4 + c, seed);
+    }
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            // Sky above a horizon that wanders, with soft clouds; ground below,
+            // detail at every scale (grass, soil, leaves), finer near the bottom.
+            const double horizon = height * (0.3 + 0.15 * smoothNoise(x, 0, 37, seed + 20));
+            double rgb[3];
+            if (y < horizon) {
+                const double t = y / std::max(1.0, horizon), cloud = smoothNoise(x, y, 29, seed + 21);
+                const double white = std::clamp(cloud * 2 - 0.9, 0.0, 1.0);
+                const double sky[3] = {90 + 90 * t, 140 + 70 * t, 215 + 25 * t};
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] = sky[c] + (235 - sky[c]) * white;
+            } else {
+                const double depth = (y - horizon) / std::max(1.0, height - horizon);
+                const double detail = 0.4 * smoothNoise(x, y, 23, seed + 22) + 0.3 * smoothNoise(x, y, 9, seed + 23) +
+                                      0.2 * smoothNoise(x, y, 4, seed + 24) +
+                                      (0.1 + 0.2 * depth) * smoothNoise(x, y, 2, seed + 25);
+                const double dry = smoothNoise(x, y, 53, seed + 26);
+                rgb[0] = 40 + 150 * detail * (0.5 + dry);
+                rgb[1] = 55 + 140 * detail;
+                rgb[2] = 25 + 70 * detail * (1.3 - dry);
+            }
+            for (const Shape& s : shapes) {
+                const double dx = x - s.x, dy = y - s.y, d = std::hypot(dx, dy);
+                const double cover = std::clamp(s.radius - d + 0.5, 0.0, 1.0); // edges a pixel wide
+                if (cover <= 0)
+                    continue;
+                const double light = 0.35 + 0.65 * std::clamp(1 - std::hypot(dx + 0.4 * s.radius, dy + 0.4 * s.radius) /
+                                                                      (1.6 * s.radius),
+                                                              0.0, 1.0);
+                const double speckle = 0.9 + 0.2 * smoothNoise(x, y, 3, seed + 27);
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] += (s.colour[c] * light * speckle - rgb[c]) * cover;
+            }
+            put(image, x, y, rgb[0] + sensorNoise(x, y, seed + 30), rgb[1] + sensorNoise(x, y, seed + 31),
+                rgb[2] + sensorNoise(x, y, seed + 32), 255);
+        }
+    return image;
+}
 
 RgbaImage makePicture(PictureKind kind, unsigned width, unsigned height, unsigned seed)
 {

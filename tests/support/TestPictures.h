@@ -16,6 +16,11 @@ enum class PictureKind { photo, flatArt, fence, gradient, smoke };
 // alpha across the whole range.
 RgbaImage makePicture(PictureKind kind, unsigned width, unsigned height, unsigned seed);
 
+// An opaque picture like a photograph of a garden: a sky gradient with soft
+// clouds, ground with detail at every scale, a few lit round shapes with
+// sharp edges, and sensor grain in every channel.
+RgbaImage makePhotograph(unsigned width, unsigned height, unsigned seed);
+
 // Every kind, by name ("photo", "flatArt", ...), for tables of cases.
 const char* pictureKindName(PictureKind kind);
 const std::vector<PictureKind>& allPictureKinds();

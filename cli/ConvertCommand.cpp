@@ -156,7 +156,8 @@ int runConvert(const ConvertOptions& options)
             ++reported;
         },
         interrupted);
-    if (reported < jobs.size()) {
+    // A file the request stopped while it was being written failed with it.
+    if (reported < jobs.size() || (anyFailed && interrupted())) {
         std::fprintf(stderr, "korvel-convert: interrupted: %zu of %zu files not converted\n", jobs.size() - reported,
                      jobs.size());
         return interruptedStatus;

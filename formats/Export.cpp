@@ -152,6 +152,7 @@ void exportTexture(const TextureSet& set, unsigned index, const RsString& path, 
     dds.width = texture.width;
     dds.height = texture.height;
     dds.textureName = texture.name.c_str();
+    dds.dxt1Alpha = dds.format == PixelFormat::dxt1 && texture.hasAlpha;
     forEachStoredLevel(texture, [&](unsigned level, const uint8_t* bytes, unsigned size) {
         const uint64_t expected =
             levelBytes(dds.format, levelSide(texture.width, level), levelSide(texture.height, level));

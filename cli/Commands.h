@@ -15,6 +15,11 @@ struct ConvertOptions {
     std::string platform; // Manhunt 2: "pc", "ps2", "psp", "wii", or empty to tell from each file
     bool quiet = false;
     std::vector<std::string> paths;
+    // What the TXD is written as.
+    std::string target;   // "sa", "vc", "iii", or empty for the dictionary Korvel always wrote
+    std::string compress; // "dxt1", "dxt5", "auto", or empty
+    bool mipmaps = false;
+    bool keepPalettes = false;
 };
 
 struct InfoOptions {
@@ -35,9 +40,7 @@ struct ExportOptions {
     std::string levels = "first"; // "first" or "all"
     bool quiet = false;
     std::string platform; // as for convert
-    bool recursive = false;
-    unsigned jobs = 1;
-    std::vector<std::string> files; // files, and folders standing for their game files
+    std::vector<std::string> files;
 };
 
 struct ImportCommandOptions {

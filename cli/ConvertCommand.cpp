@@ -75,7 +75,14 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
         ReadOptions read;
         read.diffuseOnly = options.diffuseOnly;
         read.manhunt2Platform = mh2PlatformByCommandName(options.platform.c_str());
-        result.notices = convertToTxd(format, file, baseName, job.outputDirectory.c_str(), read, job.path.c_str());
+        TxdOutputOptions output;
+        output.target = options.target.empty() ? nullptr : txdTargetByName(options.target.c_str());
+        if (!options.compress.empty())
+            output.compression = *txdCompressionByName(options.compress.c_str());
+        output.mipmaps = options.mipmaps;
+        output.keepPalettes = options.keepPalettes;
+        result.notices =
+            convertToTxd(format, file, baseName, job.outputDirectory.c_str(), read, job.path.c_str(), output);
     } catch (const RsString& failure) {
         result.failed = true;
         result.message = failure.c_str();
@@ -86,30 +93,74 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
     return result;
 }
 
+// Absolute, normalised spellings of paths, in the case the file system
+// compares names in, so that two spellings of one file compare equal.
+// Normalising is the costly part of planning a batch; the files of a folder
+// come one after the other and share their folder's spelling, which is
+// worked out once.
+class PathSpeller {
+public:
+    // Relative paths are taken from `cwd`, the current folder, asked for once
+    // per batch.
+    explicit PathSpeller(fs::path cwd) : cwd(std::move(cwd)) {}
+
+    std::string spell(const fs::path& path) const
+    {
+        return platform::comparablePath(platform::utf8Path((path.is_absolute() ? path : cwd / path).lexically_normal()));
+    }
+
+    // The spelling of the entry `name` in `folder`.
+    std::string spellIn(const std::string& folder, const std::string& name)
+    {
+        // "." and ".." are no entries of their own: normalising removes them.
+        if (name.empty() || name == "." || name == "..")
+            return spell(platform::nativePath(folder) / platform::nativePath(name));
+        if (folder != lastFolder || !spelled) {
+            lastFolder = folder;
+            lastSpelling = spell(folder.empty() ? fs::path(".") : platform::nativePath(folder));
+            if (lastSpelling.empty() || lastSpelling.back() != '/')
+                lastSpelling += '/';
+            spelled = true;
+        }
+        return lastSpelling + platform::comparablePath(name);
+    }
+
+private:
+    fs::path cwd;
+    std::string lastFolder;
+    std::string lastSpelling; // ends with '/'
+    bool spelled = false;
+};
+
 std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const ConvertOptions& options)
 {
     std::vector<ConvertJob> jobs;
     jobs.reserve(files.size());
     std::set<std::string> inputs;
     std::map<std::string, size_t> outputs; // output key -> job that writes it
-    PathSpeller inputSpeller;
+    std::error_code error;
+    PathSpeller inputSpeller(fs::current_path(error));
     PathSpeller outputSpeller = inputSpeller;
     for (const InputFile& file : files) {
+        const fs::path path = platform::nativePath(file.path);
         // The same file named twice (a folder and a file in it) converts once.
-        if (!inputs.insert(inputSpeller.spellPath(file.path)).second)
+        if (!inputs.insert(inputSpeller.spellIn(platform::utf8Path(path.parent_path()), platform::utf8Path(path.filename()))).second)
             continue;
         ConvertJob job;
         job.path = file.path;
         if (options.outputDirectory.empty())
             job.outputDirectory = directoryOf(file.path);
         else
-            job.outputDirectory = mirroredFolder(options.outputDirectory, file);
+            job.outputDirectory = platform::utf8Path(platform::nativePath(options.outputDirectory) /
+                                                     platform::nativePath(file.subdirectory));
         // Where the TXD lands: named after the base name of the path as the
         // file streams take it.
         const std::string target =
             txdPathFor(job.outputDirectory.c_str(), baseNameOf(inputPathOf(file.path.c_str()).c_str()), file.path.c_str())
                 .c_str();
-        auto placed = outputs.emplace(outputSpeller.spellPath(target), jobs.size());
+        const size_t slash = target.rfind('/');
+        auto placed = outputs.emplace(outputSpeller.spellIn(target.substr(0, slash), target.substr(slash + 1)),
+                                      jobs.size());
         if (!placed.second)
             job.clashesWith = jobs[placed.first->second].path;
         jobs.push_back(std::move(job));
@@ -123,8 +174,29 @@ int runConvert(const ConvertOptions& options)
 {
     // The command line admits only the table's names.
     const FormatInfo* forced = options.format.empty() ? nullptr : formatByCommandName(options.format.c_str());
-    std::string specs;
-    InputScan scan = scanGameFiles(options.paths, options.recursive, forced, specs);
+    std::vector<std::string> extensions;
+    std::string specs; // "*.nft, *.tex or *.chk"
+    for (const FormatInfo& info : inputFormats) {
+        if (forced && &info != forced)
+            continue;
+        extensions.push_back(info.extension);
+        if (!specs.empty())
+            specs += &info == &inputFormats[inputFormatCount - 1] ? " or " : ", ";
+        specs += info.fileSpec;
+    }
+
+    // Files of a format named with its other extension are taken when their
+    // first bytes are the format's.
+    std::vector<ContentCheck> byContent;
+    for (const FormatInfo& info : inputFormats) {
+        if ((forced && &info != forced) || !info.otherExtension)
+            continue;
+        const InputFormat format = info.format;
+        byContent.push_back({info.otherExtension, [format](const std::string& path) {
+                                 return scanTakesByContent(format, path.c_str());
+                             }});
+    }
+    InputScan scan = scanInputs(options.paths, extensions, options.recursive, byContent);
     if (!options.quiet) {
         for (const std::string& directory : scan.emptyDirectories)
             std::fprintf(stderr, "korvel-convert: no %s files in %s\n", specs.c_str(), directory.c_str());
@@ -156,8 +228,7 @@ int runConvert(const ConvertOptions& options)
             ++reported;
         },
         interrupted);
-    // A file the request stopped while it was being written failed with it.
-    if (reported < jobs.size() || (anyFailed && interrupted())) {
+    if (reported < jobs.size()) {
         std::fprintf(stderr, "korvel-convert: interrupted: %zu of %zu files not converted\n", jobs.size() - reported,
                      jobs.size());
         return interruptedStatus;

@@ -11,6 +11,7 @@
 #include "formats/Export.h"
 #include "formats/Formats.h"
 #include "formats/Import.h"
+#include "formats/TxdOutput.h"
 #include "platform/Cores.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -29,6 +30,19 @@ bool namesSubcommandOrTopLevelFlag(const std::string& argument)
             return true;
     }
     return argument == "--help" || argument == "-h" || argument == "--version";
+}
+
+// --target's check: a usage error for a name the target table lacks, naming
+// the ones it has.
+CLI::Validator targetNames()
+{
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (txdTargetByName(value.c_str()))
+                return std::string();
+            return "unknown target " + value + ": give " + txdTargetChoices();
+        },
+        "sa|vc|iii");
 }
 
 // What --format admits: each input format's command-line name.
@@ -78,6 +92,17 @@ int main(int argc, char** argv)
                                "each file's platform is told from its contents")
         ->check(CLI::IsMember(platformNames));
     convertCommand->add_flag("-q,--quiet", convert.quiet, "Print only failures, no progress bar");
+    convertCommand->add_option("--target", convert.target,
+                               "Write the TXD the game loads: sa (San Andreas), vc (Vice City) or iii (GTA III); "
+                               "by default the Direct3D 9 TXD San Andreas loads, as always")
+        ->check(targetNames());
+    const std::vector<std::string> compressions(std::begin(txdCompressionNames), std::end(txdCompressionNames));
+    convertCommand->add_option("--compress", convert.compress,
+                               "Encode 32-bit textures as dxt1, dxt5 or auto (DXT1 for opaque and one-bit alpha, "
+                               "DXT5 for the rest); DXT textures are copied")
+        ->check(CLI::IsMember(compressions));
+    convertCommand->add_flag("--mipmaps", convert.mipmaps,
+                             "Give every texture its full level chain, filtered as import does; levels held are kept");
     convertCommand->add_option("PATH", convert.paths, "Files, and folders standing for their files")
         ->required()
         ->type_name("");
@@ -104,20 +129,13 @@ int main(int argc, char** argv)
         ->type_name("");
 
     ExportOptions exportPictures;
-    exportPictures.jobs = platform::coreCount();
     CLI::App* exportCommand =
         app.add_subcommand("export", "Write every texture as a PNG or DDS picture that import takes back");
     exportCommand->add_option("-o,--output", exportPictures.outputDirectory,
-                              "Folder for the pictures (created if needed); with several files, folders or -r, "
-                              "one sub-folder per file, named after the file with its extension, under the "
-                              "files' own folders mirrored")
+                              "Folder for the pictures (created if needed); with several files, one sub-folder "
+                              "each, named after the file")
         ->required()
         ->type_name("DIR");
-    exportCommand->add_flag("-r,--recursive", exportPictures.recursive,
-                            "Scan folders with their sub-folders, taking the files convert takes");
-    exportCommand->add_option("-j,--jobs", exportPictures.jobs, "Files exported at once (default: the number of cores)")
-        ->check(CLI::Range(1u, 1024u))
-        ->type_name("N");
     exportCommand->add_option("--as", exportPictures.as, "png (level 0 as 8-bit RGBA, the default) or dds (every "
                                                          "level in the texture's own format)")
         ->check(CLI::IsMember(std::vector<std::string>(std::begin(pictureFormatNames), std::end(pictureFormatNames))));
@@ -128,13 +146,9 @@ int main(int argc, char** argv)
     exportCommand->add_option("--platform", exportPictures.platform,
                               "Manhunt 2: read every dictionary as made for pc, ps2, psp or wii, as for convert")
         ->check(CLI::IsMember(platformNames));
-    exportCommand->add_option("PATH", exportPictures.files,
-                              "Game files of any format or TXD files, and folders standing for the game files "
-                              "convert takes from them")
+    exportCommand->add_option("FILE", exportPictures.files, "Game files of any format, or TXD files")
         ->required()
         ->type_name("");
-    exportCommand->footer("Prints each picture as it is written, then \"exporting file: PATH [done]\", or "
-                          "\"[failed]\" and the reason on the next line, in input order.");
 
     ImportCommandOptions import;
     CLI::App* importCommand = app.add_subcommand(

@@ -4,7 +4,6 @@
 // Every file records the texture it came from, so import maps it back.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,12 +39,9 @@ void exportTexture(const TextureSet& set, unsigned index, const RsString& path, 
 RsString levelPicturePath(const RsString& path, unsigned level);
 
 // Every texture into `folder` (created when missing); returns the paths
-// written, in order (further PNG levels not listed). `written`, when given,
-// is called after each picture with its index and path; when it returns
-// false no further picture is written.
+// written, in order (further PNG levels not listed).
 std::vector<RsString> exportTextures(const TextureSet& set, const RsString& folder, PictureFormat format,
-                                     bool allLevels = false,
-                                     const std::function<bool(unsigned index, const RsString& path)>& written = {});
+                                     bool allLevels = false);
 
 // Reads any file Korvel reads (a game file of any format, or a TXD file) as
 // a texture set; throws RsString naming the file.

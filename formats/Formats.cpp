@@ -311,9 +311,11 @@ RsString txdPathFor(const char* directory, const RsString& baseName, const char*
 }
 
 std::vector<RsString> convertToTxd(InputFormat format, RsInStream& file, const RsString& baseName,
-                                   const char* outputDirectory, const ReadOptions& options, const char* inputPath)
+                                   const char* outputDirectory, const ReadOptions& options, const char* inputPath,
+                                   const TxdOutputOptions& output)
 {
     TextureSet set = readTextures(file, baseName, format, options);
-    set.writeTxdFile(txdPathFor(outputDirectory, baseName, inputPath));
+    prepareForTxd(set, output);
+    set.writeTxdFile(txdPathFor(outputDirectory, baseName, inputPath), output.target);
     return std::move(set.notices);
 }

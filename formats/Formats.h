@@ -10,6 +10,7 @@
 #include "core/RsStream.h"
 #include "core/RsString.h"
 #include "formats/TextureSet.h"
+#include "formats/TxdOutput.h"
 
 // The input formats, in the order of the window's format choice.
 enum class InputFormat { bully = 0, manhunt2 = 1, stories = 2 };
@@ -120,8 +121,9 @@ TextureSet readTextures(RsInStream& file, const RsString& baseName, InputFormat 
 RsString txdPathFor(const char* directory, const RsString& baseName, const char* inputPath = nullptr);
 
 // Reads `file` as `format` and writes its textures to
-// txdPathFor(outputDirectory, baseName, inputPath); returns the reader's
-// notices. Throws RsString.
+// txdPathFor(outputDirectory, baseName, inputPath), made into what `output`
+// asks for; returns the reader's notices and those of that step. Throws
+// RsString, and then writes nothing.
 std::vector<RsString> convertToTxd(InputFormat format, RsInStream& file, const RsString& baseName,
                                    const char* outputDirectory, const ReadOptions& options,
-                                   const char* inputPath = nullptr);
+                                   const char* inputPath = nullptr, const TxdOutputOptions& output = {});

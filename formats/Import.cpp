@@ -278,16 +278,7 @@ std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
                                                     const RasterTexture& original, const ImportOptions& options,
                                                     const std::string& path)
 {
-    PixelFormat format = encodedFormat(original, options);
-    // 32-bit pixels without alpha would drop a translucent picture's: it
-    // takes the 32-bit format with alpha, unless --format says otherwise.
-    if (format == PixelFormat::x8r8g8b8 && !options.format) {
-        bool translucent = anyTranslucent(picture);
-        for (const auto& level : levelPictures)
-            translucent = translucent || anyTranslucent(level.second);
-        if (translucent)
-            format = PixelFormat::a8r8g8b8;
-    }
+    const PixelFormat format = encodedFormat(original, options);
     const auto stored = storedLevels(original);
     if (format == formatOfGame(original) && picture.width == original.width && picture.height == original.height &&
         !stored.empty()) {
@@ -333,11 +324,7 @@ std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
     std::vector<std::vector<uint8_t>> levels;
     for (const RgbaImage& level : chain)
         levels.push_back(encodeLevel(level, format));
-    // DXT1 says whether its blocks use their one bit of alpha.
-    bool alpha = hasAlphaOf(format);
-    if (format == PixelFormat::dxt1)
-        for (const RgbaImage& level : chain)
-            alpha = alpha || anyTranslucent(level);
+    const bool alpha = format == PixelFormat::dxt1 ? anyTranslucent(picture) : hasAlphaOf(format);
     return nativeOf(original, format, picture.width, picture.height, levels, alpha);
 }
 

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-void TextureSet::writeTxdFile(const RsString& path) const
+void TextureSet::writeTxdFile(const RsString& path, const TxdTarget* target) const
 {
     RsFileOutStream out(path);
-    writeTxd(out);
+    writeTxd(out, target);
     out.commit();
 }
 

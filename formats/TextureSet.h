@@ -32,11 +32,15 @@ public:
     RasterTexture* const* begin() const { return textures.data(); }
     RasterTexture* const* end() const { return textures.data() + textures.size(); }
 
-    // The TXD bytes of the set, to any stream.
-    void writeTxd(RsOutStream& out) const { ::writeTxd(out, name, textures.data(), count()); }
+    // The TXD bytes of the set, to any stream: the dictionary of `target`,
+    // or without one the Direct3D 9 dictionary Korvel always wrote.
+    void writeTxd(RsOutStream& out, const TxdTarget* target = nullptr) const
+    {
+        ::writeTxd(out, name, textures.data(), count(), target);
+    }
     // Writes the TXD file at `path`; the file appears only when it was
     // written whole, and on any failure a file of that name stays as it was.
-    void writeTxdFile(const RsString& path) const;
+    void writeTxdFile(const RsString& path, const TxdTarget* target = nullptr) const;
 
     RsString name;                 // the input's base name: the TXD is named after it
     std::vector<RsString> notices; // what the reader wants the user told

@@ -1,6 +1,8 @@
 // The texture dictionary chunk: count, texture natives, empty extension.
 #include "rw/TextureDictionary.h"
 
+#include "rw/TxdTarget.h"
+
 unsigned RwTextureDictionarySection::childrenSize()
 {
     return RwListSection::childrenSize() + 12;
@@ -10,6 +12,11 @@ void RwTextureDictionarySection::writeChildren(RsOutStream& out)
 {
     RwListSection::writeChildren(out);
     writeChunkHeader(out, rwExtensionChunk, 0);
+}
+
+void RwTextureDictionarySection::writeStruct(RsOutStream& out)
+{
+    out.writeUInt32(deviceId == 0 ? count : (count & 0xFFFF) | uint32_t(deviceId) << 16);
 }
 
 void RwTextureDictionarySection::readData(RsInStream& in, unsigned end)
@@ -35,10 +42,18 @@ void readTxd(RsInStream& in, RwTextureDictionarySection& dictionary)
     dictionary.readSection(in, in.size());
 }
 
-void writeTxd(RsOutStream& out, const RsString& name, RasterTexture* const* textures, unsigned count)
+void writeTxd(RsOutStream& out, const RsString& name, RasterTexture* const* textures, unsigned count,
+              const TxdTarget* target)
 {
+    if (target && target->platform != 9)
+        throw RsString("writing the Direct3D 8 dictionaries of %s is not supported yet", 96, target->gameName);
+    // A 16-bit count beside the device id.
+    if (target && target->deviceId != 0 && count > 0xFFFF)
+        throw RsString("%s holds %u textures: a dictionary for the game holds at most 65535", 96, name.c_str(), count);
     RwTextureDictionarySection section;
     section.allocate(count, nullptr);
+    if (target)
+        section.deviceId = target->deviceId;
     // Chunk sizes are 32-bit: a dictionary that does not fit them would be
     // written with sizes wrapped round. Each texture native takes its levels,
     // a size word per level and less than 256 bytes of headers.
@@ -49,6 +64,8 @@ void writeTxd(RsOutStream& out, const RsString& name, RasterTexture* const* text
         static_cast<RsTexture&>(native) = texture;
         texture.raster.moveTo(texture.dataOffset());
         native.levels.fillLevels(texture.raster, texture.mipSizes);
+        if (target)
+            native.filterFlags = txdTargetFilterFlags(native.levels.levelCount());
         bytes += 256;
         native.levels.forEachLevel([&](const uint8_t*, unsigned size) { bytes += 4 + uint64_t(size); });
     }

@@ -7,12 +7,20 @@
 #include "core/FileStream.h"
 #include "rw/TextureNative.h"
 
+struct TxdTarget;
+
 class RwTextureDictionarySection : public RwListSection<RwTextureNativeSection, rwTextureDictionaryChunk> {
 public:
+    // The count as 16 bits and the device id in the other 16, as RenderWare
+    // 3.6 stores them; with device id 0 the count is written as a full
+    // 32-bit word, which reads the same for fewer than 65,536 textures.
+    void writeStruct(RsOutStream& out) override;
     // The texture natives, then an empty extension chunk.
     unsigned childrenSize() override;
     void writeChildren(RsOutStream& out) override;
     void readData(RsInStream& in, unsigned end) override;
+
+    uint16_t deviceId = 0;
 };
 
 // Reads a whole TXD file (a texture dictionary chunk of Direct3D 9 texture
@@ -27,18 +35,22 @@ public:
 
 // Writes `count` textures in output form as the bytes of a TXD file: the
 // levels of each go out as slices of its raster, from dataOffset(), without
-// a copy. `name`, the base name of the input, names it in messages.
-void writeTxd(RsOutStream& out, const RsString& name, RasterTexture* const* textures, unsigned count);
+// a copy. `name`, the base name of the input, names it in messages. With a
+// `target`, the dictionary is the one that game loads (its natives, stamps,
+// device id and filter words); without, the Direct3D 9 dictionary of stamp
+// 0x1803FFFF and device id 0 that Korvel has always written.
+void writeTxd(RsOutStream& out, const RsString& name, RasterTexture* const* textures, unsigned count,
+              const TxdTarget* target = nullptr);
 
 template <class T>
 class RsTextureDictionary : public RsFileContent, public ObjContainer<T> {
 public:
     // Writes the TXD bytes to any stream.
-    void writeTxd(RsOutStream& out)
+    void writeTxd(RsOutStream& out, const TxdTarget* target = nullptr)
     {
         std::vector<RasterTexture*> textures(this->count);
         for (unsigned i = 0; i < this->count; ++i)
             textures[i] = &this->data[i];
-        ::writeTxd(out, name, textures.data(), this->count);
+        ::writeTxd(out, name, textures.data(), this->count, target);
     }
 };

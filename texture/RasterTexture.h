@@ -33,6 +33,11 @@ public:
     // hold (dxtVersion is then 0 and hasAlpha the format's); unset, the
     // levels are DXT or 32-bit pixels as dxtVersion and hasAlpha say.
     std::optional<PixelFormat> packedFormat;
+    // The bits per pixel of the palette indices the pixels were expanded
+    // from: 4 or 8 for a palettised source (Stories, Manhunt 2 PS2 and PSP,
+    // Bully), 0 for any other. The palette itself is not kept: a writer that
+    // stores one makes it again from the pixels, which is exact for them.
+    uint8_t sourceDepth = 0;
 
 protected:
     ~RsTexture() = default;

@@ -93,6 +93,7 @@ void expandPalette(NifInStream& in, const IndexRaster& indices, NifTexture& text
     if (entries != 0)
         std::memcpy(palette.data, stored.data, entries * sizeof(RsPixel));
     texture.raster.expandIndexed(indices, palette);
+    texture.sourceDepth = 8;
 }
 
 } // namespace

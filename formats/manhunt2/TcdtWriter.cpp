@@ -60,8 +60,7 @@ void writeDdsHeader(uint8_t* at, const RwTextureNativeSection& texture, const ui
             firstLevel = size;
         first = false;
     });
-    storeDdsHeader(at, formatOf(texture), texture.width, texture.height, levelCountOf(texture), firstLevel, previous,
-                   texture.hasAlpha != 0);
+    storeDdsHeader(at, formatOf(texture), texture.width, texture.height, levelCountOf(texture), firstLevel, previous);
 }
 
 // The pixel block of a texture: its DDS header and every level.

@@ -33,8 +33,4 @@ void catchInterrupts()
 
 bool interrupted() { return requested.load(); }
 
-void requestInterrupt() { requested.store(true); }
-
-void forgetInterrupt() { requested.store(false); }
-
 } // namespace platform

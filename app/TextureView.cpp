@@ -1,21 +1,19 @@
-// The texture view window: its two faces (thumbnails, one texture at full
-// size), the background reading and decoding, saving a level, and editing:
-// replacing, exporting and saving the file.
+// The texture view window: its two faces (thumbnails, one texture in full),
+// the background reading and decoding, its keys, and editing: replacing,
+// comparing, reverting, undoing, exporting and saving the file.
 #include "app/TextureView.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include <wx/dcbuffer.h>
+#include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/choicdlg.h>
 #include <wx/msgdlg.h>
-#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
-#include "app/TextureViewGrid.h"
 #include "app/TextureViewImage.h"
 #include "app/converters/Converter.h"
 #include "core/RsString.h"
@@ -30,25 +28,6 @@ const wxString times = wxString::FromUTF8(" \xC3\x97 ");
 wxString sizeText(unsigned width, unsigned height)
 {
     return wxString::Format("%u", width) + times + wxString::Format("%u", height);
-}
-
-// A file name for a saved level: the texture's name with what a file name
-// can't hold replaced, and the level when it is not the first.
-wxString pngNameFor(const ViewedTexture& texture, unsigned level)
-{
-    wxString stem = wxString::FromUTF8(texture.name.c_str());
-    if (stem.empty())
-        stem = "texture";
-    for (wxString::iterator c = stem.begin(); c != stem.end(); ++c) {
-        const wxUniChar u = *c;
-        if (u < 0x20 || u == 0x7F || u == '/' || u == '\\' || u == ':')
-            *c = '_';
-    }
-    if (stem == "." || stem == "..")
-        stem = "texture" + stem;
-    if (level != 0)
-        stem += wxString::Format("_level%u", level);
-    return stem + ".png";
 }
 
 wxString levelCountText(unsigned count) { return wxString::Format(count == 1 ? "%u level" : "%u levels", count); }
@@ -84,65 +63,26 @@ wxString failureOf(Work work)
     return wxString();
 }
 
+const wxString ellipsis = wxString::FromUTF8("\xE2\x80\xA6");
+
+// The channel views in the order of the choice and of keys 1 to 4.
+constexpr RgbaChannels channelViews[] = {RgbaChannels::rgba, RgbaChannels::rgb, RgbaChannels::alpha,
+                                         RgbaChannels::visibleRgb};
+const char* const channelLabels[] = {"RGBA", "RGB", "alpha", "RGB where alpha > 0"};
+constexpr TextureViewCanvas::Background backgrounds[] = {
+    TextureViewCanvas::Background::checkerboard, TextureViewCanvas::Background::black,
+    TextureViewCanvas::Background::white, TextureViewCanvas::Background::colour};
+
+wxButton* makeButton(wxWindow* parent, const wxString& label, const char* name, long style = 0)
+{
+    return new wxButton(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator, name);
+}
+
 } // namespace
-
-// One level at its own size over the checkerboard, scrolled when larger than
-// the window; a message in its place while it is decoded or when it failed.
-class TextureViewLevel : public wxScrolledCanvas {
-public:
-    explicit TextureViewLevel(wxWindow* parent)
-        : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL)
-    {
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        SetScrollRate(16, 16);
-        Bind(wxEVT_PAINT, &TextureViewLevel::onPaint, this);
-    }
-
-    void setImage(const wxImage& newImage)
-    {
-        image = newImage;
-        bitmap = image.IsOk() ? wxBitmap(image) : wxBitmap();
-        message.clear();
-        SetVirtualSize(image.IsOk() ? image.GetSize() + wxSize(2 * margin, 2 * margin) : wxSize(0, 0));
-        Scroll(0, 0);
-        Refresh();
-    }
-
-    void setMessage(const wxString& text)
-    {
-        setImage(wxImage());
-        message = text;
-        Refresh();
-    }
-
-    const wxImage& shown() const { return image; }
-
-private:
-    void onPaint(wxPaintEvent&)
-    {
-        wxAutoBufferedPaintDC dc(this);
-        DoPrepareDC(dc);
-        dc.SetBackground(wxBrush(GetBackgroundColour()));
-        dc.Clear();
-        if (bitmap.IsOk()) {
-            drawCheckerboard(dc, wxRect(wxPoint(margin, margin), image.GetSize()));
-            dc.DrawBitmap(bitmap, margin, margin, true);
-        } else {
-            dc.SetFont(GetFont());
-            dc.SetTextForeground(GetForegroundColour());
-            dc.DrawText(message, margin, margin);
-        }
-    }
-
-    static constexpr int margin = 8;
-    wxImage image;
-    wxBitmap bitmap;
-    wxString message;
-};
 
 TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat format, bool diffuseOnly,
                          TextureFileReader reader)
-    : wxFrame(parent, wxID_ANY, wxFileName(path).GetFullName(), wxDefaultPosition, wxSize(660, 520)),
+    : wxFrame(parent, wxID_ANY, wxFileName(path).GetFullName(), wxDefaultPosition, wxSize(700, 560)),
       filePath(path), fileFormat(format), diffuseOnly(diffuseOnly), reader(std::move(reader))
 {
     // Outcomes come back through the event loop; the worker ends before the
@@ -155,12 +95,9 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
     column->Add(messageText, 0, wxALL, 12);
     fileRow = new wxPanel(panel);
     auto* fileButtons = new wxBoxSizer(wxHORIZONTAL);
-    exportAllButton = new wxButton(fileRow, wxID_ANY, wxString::FromUTF8("Export all\xE2\x80\xA6"), wxDefaultPosition,
-                                   wxDefaultSize, 0, wxDefaultValidator, "export all");
-    saveFileButton = new wxButton(fileRow, wxID_ANY, _("Save"), wxDefaultPosition, wxDefaultSize, 0,
-                                  wxDefaultValidator, "save file");
-    saveFileAsButton = new wxButton(fileRow, wxID_ANY, wxString::FromUTF8("Save as\xE2\x80\xA6"), wxDefaultPosition,
-                                    wxDefaultSize, 0, wxDefaultValidator, "save file as");
+    exportAllButton = makeButton(fileRow, "Export all" + ellipsis, "export all");
+    saveFileButton = makeButton(fileRow, _("Save"), "save file");
+    saveFileAsButton = makeButton(fileRow, "Save as" + ellipsis, "save file as");
     fileButtons->Add(exportAllButton, 0, wxALIGN_CENTER_VERTICAL);
     fileButtons->AddStretchSpacer();
     fileButtons->Add(saveFileButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
@@ -173,35 +110,62 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
     levelPanel = new wxPanel(panel);
     auto* levelColumn = new wxBoxSizer(wxVERTICAL);
     auto* titleRow = new wxBoxSizer(wxHORIZONTAL);
-    backButton = new wxButton(levelPanel, wxID_ANY, _("back"), wxDefaultPosition, wxDefaultSize, 0,
-                              wxDefaultValidator, "back");
+    backButton = makeButton(levelPanel, _("back"), "back");
     titleText = new wxStaticText(levelPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                 wxST_ELLIPSIZE_END);
-    exportButton = new wxButton(levelPanel, wxID_ANY, wxString::FromUTF8("Export\xE2\x80\xA6"), wxDefaultPosition,
-                                wxDefaultSize, 0, wxDefaultValidator, "export");
-    replaceButton = new wxButton(levelPanel, wxID_ANY, wxString::FromUTF8("Replace\xE2\x80\xA6"), wxDefaultPosition,
-                                 wxDefaultSize, 0, wxDefaultValidator, "replace");
+                                 wxST_ELLIPSIZE_END, "title");
+    exportButton = makeButton(levelPanel, "Export" + ellipsis, "export");
+    replaceButton = makeButton(levelPanel, "Replace" + ellipsis, "replace");
     titleRow->Add(backButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     titleRow->Add(titleText, 1, wxALIGN_CENTER_VERTICAL);
     titleRow->Add(exportButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
     titleRow->Add(replaceButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
     levelColumn->Add(titleRow, 0, wxEXPAND | wxALL, 4);
+
     auto* levelRow = new wxBoxSizer(wxHORIZONTAL);
-    previousButton = new wxButton(levelPanel, wxID_ANY, _("previous level"), wxDefaultPosition, wxDefaultSize, 0,
-                                  wxDefaultValidator, "previous level");
-    levelText = new wxStaticText(levelPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                 "level");
-    nextButton = new wxButton(levelPanel, wxID_ANY, _("next level"), wxDefaultPosition, wxDefaultSize, 0,
-                              wxDefaultValidator, "next level");
-    saveButton = new wxButton(levelPanel, wxID_ANY, wxString::FromUTF8("Save as PNG\xE2\x80\xA6"), wxDefaultPosition,
-                              wxDefaultSize, 0, wxDefaultValidator, "save");
+    previousButton = makeButton(levelPanel, _("previous level"), "previous level");
+    levelText = new wxStaticText(levelPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "level");
+    nextButton = makeButton(levelPanel, _("next level"), "next level");
+    zoomText = new wxStaticText(levelPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "zoom");
+    auto* zoomOutButton = makeButton(levelPanel, wxString::FromUTF8("\xE2\x88\x92"), "zoom out", wxBU_EXACTFIT);
+    auto* zoomInButton = makeButton(levelPanel, "+", "zoom in", wxBU_EXACTFIT);
+    auto* fitButton = makeButton(levelPanel, _("fit"), "fit", wxBU_EXACTFIT);
+    auto* actualButton = makeButton(levelPanel, "1:1", "1:1", wxBU_EXACTFIT);
     levelRow->Add(previousButton, 0, wxALIGN_CENTER_VERTICAL);
     levelRow->Add(levelText, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 8);
     levelRow->Add(nextButton, 0, wxALIGN_CENTER_VERTICAL);
     levelRow->AddStretchSpacer();
-    levelRow->Add(saveButton, 0, wxALIGN_CENTER_VERTICAL);
+    levelRow->Add(zoomText, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    levelRow->Add(zoomOutButton, 0, wxALIGN_CENTER_VERTICAL);
+    levelRow->Add(zoomInButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
+    levelRow->Add(fitButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
+    levelRow->Add(actualButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
     levelColumn->Add(levelRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
-    levelCanvas = new TextureViewLevel(levelPanel);
+
+    auto* viewRow = new wxBoxSizer(wxHORIZONTAL);
+    wxArrayString channelNames;
+    for (const char* label : channelLabels)
+        channelNames.Add(label);
+    channelChoice = new wxChoice(levelPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, channelNames, 0,
+                                 wxDefaultValidator, "channels");
+    channelChoice->SetSelection(0);
+    wxArrayString backgroundNames;
+    backgroundNames.Add(_("checkerboard"));
+    backgroundNames.Add(_("black"));
+    backgroundNames.Add(_("white"));
+    backgroundNames.Add("colour" + ellipsis);
+    backgroundChoice = new wxChoice(levelPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, backgroundNames, 0,
+                                    wxDefaultValidator, "background");
+    backgroundChoice->SetSelection(0);
+    originalButton = new wxToggleButton(levelPanel, wxID_ANY, _("original"), wxDefaultPosition, wxDefaultSize, 0,
+                                        wxDefaultValidator, "original");
+    revertButton = makeButton(levelPanel, _("revert"), "revert");
+    viewRow->Add(channelChoice, 0, wxALIGN_CENTER_VERTICAL);
+    viewRow->Add(backgroundChoice, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    viewRow->AddStretchSpacer();
+    viewRow->Add(originalButton, 0, wxALIGN_CENTER_VERTICAL);
+    viewRow->Add(revertButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    levelColumn->Add(viewRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    levelCanvas = new TextureViewCanvas(levelPanel);
     levelColumn->Add(levelCanvas, 1, wxEXPAND);
     levelPanel->SetSizer(levelColumn);
     column->Add(levelPanel, 1, wxEXPAND);
@@ -220,17 +184,29 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
             showLevel(level - 1);
     });
     nextButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (level + 1 < textures.at(textureIndex).levelCount)
+        if (level + 1 < shownInfo().levelCount)
             showLevel(level + 1);
     });
-    saveButton->Bind(wxEVT_BUTTON, &TextureView::onSaveClicked, this);
+    zoomOutButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { levelCanvas->zoomOut(); });
+    zoomInButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { levelCanvas->zoomIn(); });
+    fitButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { levelCanvas->fit(); });
+    actualButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { levelCanvas->actualSize(); });
+    levelCanvas->onZoomChanged = [this] { updateZoomText(); };
+    channelChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        const int chosen = channelChoice->GetSelection();
+        if (chosen >= 0 && chosen < int(std::size(channelViews)))
+            levelCanvas->setChannels(channelViews[chosen]);
+    });
+    backgroundChoice->Bind(wxEVT_CHOICE, &TextureView::onBackgroundChosen, this);
+    originalButton->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { showOriginal(originalButton->GetValue()); });
+    revertButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { revertShown(); });
     exportButton->Bind(wxEVT_BUTTON, &TextureView::onExportClicked, this);
     replaceButton->Bind(wxEVT_BUTTON, &TextureView::onReplaceClicked, this);
     exportAllButton->Bind(wxEVT_BUTTON, &TextureView::onExportAllClicked, this);
     saveFileButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { save(); });
     saveFileAsButton->Bind(wxEVT_BUTTON, &TextureView::onSaveAsClicked, this);
     thumbnails->onDropped = [this](size_t index, const wxArrayString& paths) {
-        if (paths.size() != 1 || !contents || saving)
+        if (paths.size() != 1 || !contents || saving || index >= pending.size() || pending[index])
             return false;
         // The drop is answered first: the program the file came from is
         // not held while the picture is read.
@@ -238,6 +214,7 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
         CallAfter([this, index, dropped] { replaceTexture(index, dropped); });
         return true;
     };
+    Bind(wxEVT_CHAR_HOOK, &TextureView::onKey, this);
     Bind(wxEVT_CLOSE_WINDOW, &TextureView::onClose, this);
 
     startReading(size_t(-1));
@@ -247,6 +224,8 @@ TextureView::~TextureView()
 {
     // Stops the background thread while the window can still take its call.
     worker.reset();
+    if (loadingReplacements != 0)
+        wxEndBusyCursor();
 }
 
 void TextureView::startReading(size_t reopen)
@@ -269,6 +248,8 @@ void TextureView::startReading(size_t reopen)
                 saving = false;
                 contents.reset();
                 changes.clear();
+                history.clear();
+                historyAt = 0;
                 showMessage(failure.empty() ? wxString("unexpected error") : failure);
                 updateFileControls();
             };
@@ -290,6 +271,10 @@ void TextureView::startReading(size_t reopen)
             contents = read;
             textures = std::move(list);
             changes.assign(textures.size(), nullptr);
+            pending.assign(textures.size(), false);
+            history.clear();
+            historyAt = 0;
+            fileCells = cells;
             thumbnails->setCells(std::move(cells));
             updateFileControls();
             // A Bully file may hold only textures that "difuse only" leaves
@@ -334,6 +319,13 @@ void TextureView::setStatus(const wxString& text)
     panel->Layout();
 }
 
+wxString TextureView::dialogFolder() const
+{
+    return lastFolder.empty() ? wxFileName(filePath).GetPath() : lastFolder;
+}
+
+void TextureView::usedFolder(const wxString& path) { lastFolder = wxFileName(path).GetPath(); }
+
 void TextureView::showThumbnails()
 {
     if (!contents)
@@ -348,47 +340,79 @@ void TextureView::showThumbnails()
 
 bool TextureView::showingTexture() const { return levelPanel->IsShown(); }
 
-const wxImage& TextureView::shownImage() const { return levelCanvas->shown(); }
+wxImage TextureView::shownImage() const
+{
+    const std::shared_ptr<const RgbaImage>& shown = levelCanvas->picture();
+    return shown ? wxImageOf(*shown) : wxImage();
+}
+
+const ViewedTexture& TextureView::shownInfo() const
+{
+    if (originalShown && contents && textureIndex < contents->textures().size())
+        return contents->textures()[textureIndex];
+    return textures.at(textureIndex);
+}
 
 void TextureView::showTexture(size_t index)
 {
     if (!contents || index >= textures.size())
         return;
+    // What the status line said was of the texture shown before.
+    if ((index != textureIndex || !showingTexture()) && !encoding())
+        setStatus(wxEmptyString);
     textureIndex = index;
-    titleText->SetLabel(shownCaption());
+    originalShown = false;
     fileRow->Hide();
     thumbnails->Hide();
     levelPanel->Show();
     panel->Layout();
+    levelCanvas->SetFocus();
     showLevel(0);
+}
+
+void TextureView::showChanged(size_t index)
+{
+    if (!showingTexture() || textureIndex != index)
+        return;
+    if (!changes.at(index))
+        originalShown = false;
+    showLevel(std::min(level, shownInfo().levelCount > 0 ? shownInfo().levelCount - 1 : 0));
+}
+
+void TextureView::showOriginal(bool original)
+{
+    if (!showingTexture() || (original && !changes.at(textureIndex)) || original == originalShown)
+        return;
+    originalShown = original;
+    showLevel(std::min(level, shownInfo().levelCount > 0 ? shownInfo().levelCount - 1 : 0));
 }
 
 void TextureView::showLevel(unsigned newLevel)
 {
     level = newLevel;
-    shownPixels.reset();
-    levelCanvas->setMessage(wxString::FromUTF8("decoding\xE2\x80\xA6"));
+    levelCanvas->setMessage("decoding" + ellipsis);
+    titleText->SetLabel(shownCaption());
+    titleText->SetToolTip(shownCaption());
     updateLevelControls();
     const unsigned request = ++levelRequest;
     const unsigned index = unsigned(textureIndex);
+    const ViewedTexture& info = shownInfo();
+    const wxSize firstLevel(int(info.width), int(info.height));
     std::shared_ptr<const TextureFileContents> read = contents;
-    std::shared_ptr<const ReplacementTexture> replaced = changes.at(index);
-    worker->post([this, read, replaced, index, newLevel, request](const std::atomic<bool>&)
+    std::shared_ptr<const ReplacementTexture> replaced = originalShown ? nullptr : changes.at(index);
+    worker->post([this, read, replaced, index, newLevel, request, firstLevel](const std::atomic<bool>&)
                      -> TextureViewWorker::Outcome {
         std::shared_ptr<const RgbaImage> pixels;
-        wxImage image;
         const wxString failure = failureOf([&] {
             pixels = std::make_shared<const RgbaImage>(replaced ? replaced->decodeLevel(newLevel)
                                                                 : read->decodeLevel(index, newLevel));
-            image = wxImageOf(*pixels);
         });
-        return [this, request, pixels, image, failure] {
+        return [this, request, pixels, failure, firstLevel] {
             // A later choice replaced this one.
             if (request != levelRequest)
                 return;
-            shownPixels = pixels;
             if (pixels)
-                levelCanvas->setImage(image);
+                levelCanvas->setPicture(pixels, firstLevel);
             else
                 levelCanvas->setMessage(failure);
             updateLevelControls();
@@ -396,19 +420,33 @@ void TextureView::showLevel(unsigned newLevel)
     });
 }
 
+void TextureView::updateZoomText()
+{
+    // Laying out sizes the picture again, which tells of its zoom again.
+    const wxString text = levelCanvas->picture() ? levelCanvas->zoomText() : wxString();
+    if (text == zoomText->GetLabel())
+        return;
+    zoomText->SetLabel(text);
+    levelPanel->Layout();
+}
+
 void TextureView::updateLevelControls()
 {
-    const ViewedTexture& texture = textures.at(textureIndex);
+    const ViewedTexture& texture = shownInfo();
     levelText->SetLabel(wxString::Format("level %u: ", level) +
                         sizeText(levelSide(texture.width, level), levelSide(texture.height, level)));
     previousButton->Enable(level > 0);
     nextButton->Enable(level + 1 < texture.levelCount);
-    saveButton->Enable(shownPixels != nullptr);
+    const bool replaced = textureIndex < changes.size() && changes[textureIndex];
+    const bool busy = textureIndex < pending.size() && pending[textureIndex];
     // An export writes the texture as the file holds it: a replacement is
     // the user's own picture already.
-    exportButton->Enable(textureIndex < changes.size() && !changes[textureIndex]);
-    replaceButton->Enable(!saving);
-    levelPanel->Layout();
+    exportButton->Enable(!replaced);
+    replaceButton->Enable(!saving && !busy);
+    originalButton->Enable(replaced);
+    originalButton->SetValue(originalShown);
+    revertButton->Enable(replaced && !saving && !busy);
+    updateZoomText();
 }
 
 void TextureView::updateFileControls()
@@ -416,39 +454,24 @@ void TextureView::updateFileControls()
     saveFileButton->Enable(unsavedChanges() && !saving);
     saveFileAsButton->Enable(contents && !saving);
     exportAllButton->Enable(contents && !saving);
+    updateTitle();
     if (levelPanel->IsShown())
         updateLevelControls();
 }
 
+void TextureView::updateTitle()
+{
+    const wxString name = wxFileName(filePath).GetFullName();
+    SetTitle(unsavedChanges() ? "*" + name : name);
+}
+
 wxString TextureView::shownCaption() const
 {
-    const ViewedTexture& texture = textures.at(textureIndex);
+    const ViewedTexture& texture = shownInfo();
+    const bool replaced = changes.at(textureIndex) != nullptr;
     return wxString::FromUTF8(texture.name.c_str()) + wxString::FromUTF8(" \xE2\x80\x94 ") + texture.format + ", " +
-           levelCountText(texture.levelCount) + (changes.at(textureIndex) ? _(" (changed)") : wxString());
-}
-
-void TextureView::onSaveClicked(wxCommandEvent&)
-{
-    if (!shownPixels)
-        return;
-    wxFileDialog dialog(this, _("Save as PNG"), wxEmptyString, pngNameFor(textures.at(textureIndex), level),
-                        _("PNG files (*.png)|*.png"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    savePng(dialog.GetPath());
-}
-
-void TextureView::savePng(const wxString& chosenPath)
-{
-    if (!shownPixels)
-        return;
-    wxString path = chosenPath;
-    // A name typed without an extension gets the one its contents have.
-    if (wxFileName(path).GetExt().empty())
-        path += ".png";
-    const wxString failure = failureOf([&] { saveLevelAsPng(narrowPath(path), *shownPixels); });
-    if (!failure.empty())
-        wxMessageBox(failure, wxEmptyString, wxOK | wxCENTRE | wxICON_ERROR, this);
+           levelCountText(texture.levelCount) +
+           (replaced ? (originalShown ? _(" (original)") : _(" (changed)")) : wxString());
 }
 
 bool TextureView::unsavedChanges() const
@@ -456,21 +479,123 @@ bool TextureView::unsavedChanges() const
     return std::any_of(changes.begin(), changes.end(), [](const auto& change) { return change != nullptr; });
 }
 
+void TextureView::stepTexture(int by)
+{
+    const long next = long(textureIndex) + by;
+    if (next >= 0 && size_t(next) < textures.size())
+        showTexture(size_t(next));
+}
+
+void TextureView::onKey(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const wxChar typed = event.GetUnicodeKey();
+    const bool control = (event.GetModifiers() & wxMOD_CONTROL) != 0;
+    const bool plain = (event.GetModifiers() & (wxMOD_CONTROL | wxMOD_ALT | wxMOD_META)) == 0;
+    // Everywhere in the view.
+    if (control && key == 'W') {
+        Close();
+        return;
+    }
+    if (control && key == 'S') {
+        save();
+        return;
+    }
+    if (control && (key == 'Y' || (key == 'Z' && event.ShiftDown()))) {
+        redo();
+        return;
+    }
+    if (control && key == 'Z') {
+        undo();
+        return;
+    }
+    if (!showingTexture() || !contents) {
+        event.Skip();
+        return;
+    }
+    // In the full view.
+    wxCommandEvent none;
+    if (control && key == 'E')
+        onExportClicked(none);
+    else if (control && key == 'R')
+        onReplaceClicked(none);
+    else if (!plain)
+        event.Skip();
+    else if (key == WXK_ESCAPE || key == WXK_BACK)
+        showThumbnails();
+    else if (key == WXK_PAGEUP || typed == '[') {
+        if (level > 0)
+            showLevel(level - 1);
+    } else if (key == WXK_PAGEDOWN || typed == ']') {
+        if (level + 1 < shownInfo().levelCount)
+            showLevel(level + 1);
+    } else if (key == WXK_LEFT)
+        stepTexture(-1);
+    else if (key == WXK_RIGHT)
+        stepTexture(1);
+    else if (typed == '+' || typed == '=' || key == WXK_NUMPAD_ADD)
+        levelCanvas->zoomIn();
+    else if (typed == '-' || key == WXK_NUMPAD_SUBTRACT)
+        levelCanvas->zoomOut();
+    else if (typed == '0')
+        levelCanvas->fit();
+    else if (typed >= '1' && typed <= '4') {
+        channelChoice->SetSelection(int(typed - '1'));
+        levelCanvas->setChannels(channelViews[typed - '1']);
+    } else if (key == 'B') {
+        const int next = (backgroundChoice->GetSelection() + 1) % int(std::size(backgrounds));
+        backgroundChoice->SetSelection(next);
+        levelCanvas->setBackground(backgrounds[next]);
+    } else if (key == 'O')
+        showOriginal(!originalShown);
+    else
+        event.Skip();
+}
+
+void TextureView::onBackgroundChosen(wxCommandEvent&)
+{
+    const int chosen = backgroundChoice->GetSelection();
+    if (chosen < 0 || chosen >= int(std::size(backgrounds)))
+        return;
+    if (backgrounds[chosen] != TextureViewCanvas::Background::colour) {
+        levelCanvas->setBackground(backgrounds[chosen]);
+        return;
+    }
+    // The colour is asked for once; B comes back to it.
+    const wxColour colour = wxGetColourFromUser(this, levelCanvas->backgroundColour(), _("Background colour"));
+    levelCanvas->setBackground(TextureViewCanvas::Background::colour, colour);
+}
+
 void TextureView::onExportClicked(wxCommandEvent&)
 {
-    if (!contents || !showingTexture())
+    if (!contents || !showingTexture() || changes.at(textureIndex))
         return;
-    // The name export gives the texture, its extension left to the type
-    // chosen in the dialog.
-    const wxFileName offered(
-        wxString::FromUTF8(contents->exportName(unsigned(textureIndex), PictureFormat::png).c_str()));
-    wxFileDialog dialog(this, _("Export texture"), wxEmptyString, offered.GetName(), exportWildcard(),
+    const unsigned index = unsigned(textureIndex);
+    // The name export gives the texture, or the level shown, which is a
+    // choice of its own beside the whole texture.
+    const bool levelToo = level != 0;
+    const wxString textureName = wxFileName(wxString::FromUTF8(contents->exportName(index, PictureFormat::png).c_str()))
+                                     .GetName();
+    const wxString levelName =
+        levelToo ? wxFileName(wxString::FromUTF8(contents->levelExportName(index, level).c_str())).GetFullName()
+                 : wxString();
+    const wxString wildcard =
+        levelToo ? wxString::FromUTF8(exportWildcardWithLevel(level).c_str()) : wxString(exportWildcard());
+    wxFileDialog dialog(this, _("Export texture"), dialogFolder(), levelToo ? levelName : textureName, wildcard,
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    const int levelFilter = int(std::size(exportFormats));
+    if (levelToo)
+        dialog.SetFilterIndex(levelFilter);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    // A name without an extension takes the one of the type chosen.
     wxString path = dialog.GetPath();
+    usedFolder(path);
     const int filter = dialog.GetFilterIndex();
+    if (filter == levelFilter) {
+        exportShownLevel(path);
+        return;
+    }
+    // A name without an extension takes the one of the type chosen.
     if (wxFileName(path).GetExt().empty() && filter >= 0 && filter < int(std::size(exportFormats)))
         path += pictureExtension(exportFormats[filter]);
     exportShown(path);
@@ -493,20 +618,47 @@ void TextureView::exportShown(const wxString& chosenPath)
     const PictureFormat format = pictureFormatOfName(target, PictureFormat::png);
     std::shared_ptr<const TextureFileContents> read = contents;
     const unsigned index = unsigned(textureIndex);
-    worker->post([this, read, index, target, format](const std::atomic<bool>&) -> TextureViewWorker::Outcome {
+    worker->post([this, read, index, target, format, path](const std::atomic<bool>&) -> TextureViewWorker::Outcome {
         const wxString failure = failureOf([&] { read->exportTexture(index, target, format); });
-        return [this, failure] { setStatus(failure); };
+        return [this, failure, path] { setStatus(failure.empty() ? wxString::Format(_("exported to %s"), path) : failure); };
+    });
+}
+
+void TextureView::exportShownLevel(const wxString& chosenPath)
+{
+    if (!contents || !showingTexture() || changes.at(textureIndex))
+        return;
+    wxString path = chosenPath;
+    // A name typed without an extension gets the one its contents have.
+    if (wxFileName(path).GetExt().empty())
+        path += pictureExtension(PictureFormat::png);
+    std::string target;
+    wxString failure = failureOf([&] { target = narrowPath(path); });
+    if (!failure.empty()) {
+        setStatus(failure);
+        return;
+    }
+    setStatus(wxEmptyString);
+    std::shared_ptr<const TextureFileContents> read = contents;
+    const unsigned index = unsigned(textureIndex);
+    worker->post([this, read, index, shown = level, target, path](const std::atomic<bool>&)
+                     -> TextureViewWorker::Outcome {
+        const wxString failure = failureOf([&] { read->exportLevel(index, shown, target); });
+        return [this, failure, path, shown] {
+            setStatus(failure.empty() ? wxString::Format(_("level %u exported to %s"), shown, path) : failure);
+        };
     });
 }
 
 void TextureView::onReplaceClicked(wxCommandEvent&)
 {
-    if (!contents || !showingTexture())
+    if (!contents || !showingTexture() || saving || pending.at(textureIndex))
         return;
-    wxFileDialog dialog(this, _("Replace texture"), wxEmptyString, wxEmptyString, replacementWildcard(),
+    wxFileDialog dialog(this, _("Replace texture"), dialogFolder(), wxEmptyString, replacementWildcard(),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
+    usedFolder(dialog.GetPath());
     replaceShown(dialog.GetPath());
 }
 
@@ -516,9 +668,24 @@ void TextureView::replaceShown(const wxString& path)
         replaceTexture(textureIndex, path);
 }
 
+void TextureView::loadStarted(const wxString& what)
+{
+    if (loadingReplacements++ == 0)
+        wxBeginBusyCursor();
+    setStatus("encoding " + what + ellipsis);
+    updateFileControls();
+}
+
+void TextureView::loadFinished()
+{
+    if (--loadingReplacements == 0)
+        wxEndBusyCursor();
+}
+
 void TextureView::replaceTexture(size_t index, const wxString& path)
 {
-    if (!contents || saving || index >= textures.size())
+    // The same texture is not sent again while its picture is encoded.
+    if (!contents || saving || index >= textures.size() || pending.at(index))
         return;
     std::string source;
     const wxString failure = failureOf([&] { source = narrowPath(path); });
@@ -526,8 +693,8 @@ void TextureView::replaceTexture(size_t index, const wxString& path)
         setStatus(failure);
         return;
     }
-    setStatus(wxEmptyString);
-    ++loadingReplacements;
+    pending.at(index) = true;
+    loadStarted(wxString::FromUTF8(textures[index].name.c_str()));
     std::shared_ptr<const TextureFileContents> read = contents;
     worker->post([this, read, index, source](const std::atomic<bool>&) -> TextureViewWorker::Outcome {
         std::shared_ptr<const ReplacementTexture> replacement;
@@ -539,32 +706,91 @@ void TextureView::replaceTexture(size_t index, const wxString& path)
         if (!failure.empty())
             replacement.reset();
         return [this, read, index, replacement, thumbnail, failure] {
-            --loadingReplacements;
+            loadFinished();
             // A save asked for meanwhile waits for the replacements.
             const bool saveNow = loadingReplacements == 0 && deferredSave.has_value();
             const wxString savePath = deferredSave.value_or(wxString());
             if (saveNow)
                 deferredSave.reset();
+            if (read != contents) {
+                setStatus(failure);
+                return;
+            }
+            pending.at(index) = false;
             setStatus(failure);
-            if (replacement && read == contents) {
-                changes.at(index) = replacement;
-                textures.at(index) = replacement->texture();
-                TextureViewGrid::Cell cell;
-                cell.thumbnail = thumbnail;
-                cell.caption = captionOf(textures[index]);
-                cell.changed = true;
-                thumbnails->setCell(index, std::move(cell));
+            // A picture of what the file holds changes nothing: the texture
+            // is the file's again if it had been replaced.
+            if (replacement && replacement->sameAsFile()) {
+                if (changes.at(index))
+                    record(index, nullptr, fileCells.at(index).thumbnail);
+                else
+                    updateFileControls();
+                setStatus(wxString::Format(_("the picture shows what %s holds already"),
+                                           wxString::FromUTF8(textures.at(index).name.c_str())));
+            } else if (replacement) {
+                record(index, replacement, thumbnail);
+            } else {
                 updateFileControls();
-                if (showingTexture() && textureIndex == index)
-                    showTexture(index);
             }
             // A failure stops it, so that its message stays in sight.
             if (saveNow && failure.empty() && (!savePath.empty() || unsavedChanges()))
                 saveTo(savePath);
-            else if (saveNow)
+            else if (saveNow) {
                 closeWhenSaved = false;
+                if (failure.empty())
+                    setStatus(wxEmptyString);
+            }
         };
     });
+}
+
+void TextureView::record(size_t index, std::shared_ptr<const ReplacementTexture> after, const wxImage& thumbnail)
+{
+    history.resize(historyAt);
+    history.push_back({index, changes.at(index), after, thumbnails->cell(index).thumbnail, thumbnail});
+    ++historyAt;
+    apply(index, std::move(after), thumbnail);
+}
+
+void TextureView::apply(size_t index, std::shared_ptr<const ReplacementTexture> replacement, const wxImage& thumbnail)
+{
+    if (replacement) {
+        textures.at(index) = replacement->texture();
+        TextureViewGrid::Cell cell;
+        cell.thumbnail = thumbnail;
+        cell.caption = captionOf(textures[index]);
+        cell.changed = true;
+        thumbnails->setCell(index, std::move(cell));
+    } else {
+        textures.at(index) = contents->textures().at(index);
+        thumbnails->setCell(index, fileCells.at(index));
+    }
+    changes.at(index) = std::move(replacement);
+    updateFileControls();
+    showChanged(index);
+}
+
+void TextureView::revertShown()
+{
+    if (!contents || saving || !showingTexture() || !changes.at(textureIndex) || pending.at(textureIndex))
+        return;
+    record(textureIndex, nullptr, fileCells.at(textureIndex).thumbnail);
+}
+
+void TextureView::undo()
+{
+    if (!contents || saving || encoding() || historyAt == 0)
+        return;
+    const Edit& edit = history[--historyAt];
+    apply(edit.index, edit.before, edit.beforeThumbnail);
+}
+
+void TextureView::redo()
+{
+    if (!contents || saving || encoding() || historyAt >= history.size())
+        return;
+    const Edit& edit = history[historyAt++];
+    apply(edit.index, edit.after, edit.afterThumbnail);
 }
 
 void TextureView::onExportAllClicked(wxCommandEvent&)
@@ -578,12 +804,12 @@ void TextureView::onExportAllClicked(wxCommandEvent&)
     if (kind.ShowModal() != wxID_OK)
         return;
     const PictureFormat format = exportFormats[kind.GetSelection()];
-    wxDirDialog folder(this, _("Folder to export the textures into"), wxEmptyString, wxDD_DEFAULT_STYLE);
+    wxDirDialog folder(this, _("Folder to export the textures into"), dialogFolder(), wxDD_DEFAULT_STYLE);
     if (folder.ShowModal() != wxID_OK)
         return;
+    lastFolder = folder.GetPath();
     exportAll(folder.GetPath(), format);
 }
-
 void TextureView::exportAll(const wxString& folder, PictureFormat format)
 {
     if (!contents)
@@ -613,10 +839,12 @@ void TextureView::onSaveAsClicked(wxCommandEvent&)
     if (!contents)
         return;
     const wxFileName current(filePath);
-    wxFileDialog dialog(this, _("Save as"), current.GetPath(), current.GetFullName(), wxEmptyString,
+    wxFileDialog dialog(this, _("Save as"), dialogFolder(), current.GetFullName(), wxEmptyString,
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() == wxID_OK)
-        saveAs(dialog.GetPath());
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    usedFolder(dialog.GetPath());
+    saveAs(dialog.GetPath());
 }
 
 void TextureView::save()
@@ -637,7 +865,7 @@ void TextureView::saveTo(const wxString& path)
         return;
     if (loadingReplacements != 0) {
         deferredSave = path;
-        setStatus(wxString::FromUTF8("saving\xE2\x80\xA6"));
+        setStatus("saving" + ellipsis);
         return;
     }
     std::string target;
@@ -671,10 +899,8 @@ void TextureView::saveTo(const wxString& path)
                 return;
             }
             // "Save as…" goes on with the file written.
-            if (!path.empty()) {
+            if (!path.empty())
                 filePath = path;
-                SetTitle(wxFileName(path).GetFullName());
-            }
             setStatus(_("saved"));
             // The view shows what the file now holds.
             startReading(showingTexture() ? textureIndex : size_t(-1));
@@ -693,7 +919,8 @@ void TextureView::onClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    wxMessageDialog ask(this, wxString::Format(_("Save the changes to %s before closing?"), GetTitle()), GetTitle(),
+    const wxString name = wxFileName(filePath).GetFullName();
+    wxMessageDialog ask(this, wxString::Format(_("Save the changes to %s before closing?"), name), name,
                         wxYES_NO | wxCANCEL | wxICON_QUESTION);
     ask.SetYesNoCancelLabels(_("Save"), _("Don't save"), _("Cancel"));
     switch (ask.ShowModal()) {

@@ -1,11 +1,14 @@
 // A window showing the textures of one input file before it is converted:
-// thumbnails of every texture, and one texture at full size with its levels
-// and "Save as PNG…". It also edits the file: a texture exported as a picture
-// and replaced by one (or a TXD texture), every texture exported, the file
-// saved through the import. Replacements stay in memory until "Save"; closing
-// with unsaved ones asks first. Reading, decoding, encoding and writing run on
-// a background thread; the window shows "reading…" meanwhile, and closing it
-// early stops the work.
+// thumbnails of every texture, and one texture in full with its levels,
+// zoomed to fit or stepped, panned, seen by channel over a chosen
+// background. It also edits the file: a texture exported as a picture and
+// replaced by one (or a TXD texture), the original shown in place of a
+// replacement, a replacement reverted, undone and redone, every texture
+// exported, the file saved through the import.
+// Replacements stay in memory until "Save"; closing with unsaved ones asks
+// first, and the title is marked meanwhile. Reading, decoding, encoding and
+// writing run on a background thread; the window says what runs meanwhile,
+// and closing it early stops the work.
 #pragma once
 
 #include <memory>
@@ -14,15 +17,16 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
+#include <wx/tglbtn.h>
 
+#include "app/TextureViewCanvas.h"
+#include "app/TextureViewGrid.h"
 #include "app/TextureViewSource.h"
 #include "app/TextureViewWorker.h"
-
-class TextureViewGrid;
-class TextureViewLevel;
 
 class TextureView : public wxFrame {
 public:
@@ -34,63 +38,106 @@ public:
     // Shows what the background thread has finished. Called through the
     // event loop, and between files by a running batch, which holds the loop.
     void takeFinishedWork();
-    // True while reading or decoding has not been shown yet.
+    // True while reading, decoding or encoding has not been shown yet.
     bool working() const { return worker->busy(); }
 
     // What the window shows instead of thumbnails ("reading…", or why the
     // file could not be read); empty once thumbnails show.
     wxString message() const;
     TextureViewGrid* grid() const { return thumbnails; }
+    TextureViewCanvas* canvas() const { return levelCanvas; }
 
-    // The full-size view: what clicking thumbnail `index` runs, the level
-    // shown, and what the level buttons, "back" and the save dialog's OK run.
+    // The full view: what clicking thumbnail `index` runs, the level shown,
+    // and what the level buttons and "back" run.
     void showTexture(size_t index);
     bool showingTexture() const;
     size_t shownTexture() const { return textureIndex; }
     unsigned shownLevel() const { return level; }
     // The shown level as decoded; no image while it is being decoded.
-    const wxImage& shownImage() const;
+    wxImage shownImage() const;
     void showLevel(unsigned newLevel);
     void showThumbnails();
-    void savePng(const wxString& path);
+    // For a replaced texture: what the file holds in its place, or the
+    // replacement again.
+    void showOriginal(bool original);
+    bool showingOriginal() const { return originalShown; }
 
     // What the dialogs' OK and a drop run. A picture's format follows the
     // extension of its name (PNG for none, and ".png" is added).
     void exportShown(const wxString& path);
+    void exportShownLevel(const wxString& path);
     void replaceShown(const wxString& path);
     void replaceTexture(size_t index, const wxString& path);
     void exportAll(const wxString& folder, PictureFormat format);
     void save();
     void saveAs(const wxString& path);
 
+    // The texture shown goes back to what the file holds; undone as any
+    // replacement is.
+    void revertShown();
+    void undo();
+    void redo();
+    bool canUndo() const { return historyAt > 0; }
+    bool canRedo() const { return historyAt < history.size(); }
+
     // Whether a replacement waits for "Save".
     bool unsavedChanges() const;
-    // The last failure, what runs ("saving…") or what the last export or
-    // save did; empty after a replacement that went well.
+    // Whether a picture is being read and encoded.
+    bool encoding() const { return loadingReplacements != 0; }
+    // The last failure, what runs ("saving…", "encoding NAME…") or what the
+    // last export or save did; empty after a replacement that went well and
+    // once another texture is shown.
     wxString status() const;
+    // Where the next file dialog opens: the folder last used in this view,
+    // else the folder of the file shown.
+    wxString dialogFolder() const;
 
     static const wxString readingText;
     static const wxString noTexturesText;
 
 private:
+    // One replacement as undo and redo step over it.
+    struct Edit {
+        size_t index;
+        std::shared_ptr<const ReplacementTexture> before, after;
+        wxImage beforeThumbnail, afterThumbnail;
+    };
+
     void startReading(size_t reopen);
     void showMessage(const wxString& text);
     void setStatus(const wxString& text);
     void updateLevelControls();
     void updateFileControls();
-    void onSaveClicked(wxCommandEvent& event);
+    void updateTitle();
+    void updateZoomText();
+    void showChanged(size_t index);
+    void record(size_t index, std::shared_ptr<const ReplacementTexture> after, const wxImage& thumbnail);
+    void apply(size_t index, std::shared_ptr<const ReplacementTexture> replacement, const wxImage& thumbnail);
+    void loadStarted(const wxString& what);
+    void loadFinished();
     void onExportClicked(wxCommandEvent& event);
     void onReplaceClicked(wxCommandEvent& event);
     void onExportAllClicked(wxCommandEvent& event);
     void onSaveAsClicked(wxCommandEvent& event);
+    void onBackgroundChosen(wxCommandEvent& event);
+    void onKey(wxKeyEvent& event);
     void onClose(wxCloseEvent& event);
+    void usedFolder(const wxString& path);
     void saveTo(const wxString& path);
+    void stepTexture(int by);
     wxString shownCaption() const;
+    // The texture as the full view shows it: the replacement, or the
+    // file's while "original" is on.
+    const ViewedTexture& shownInfo() const;
 
     std::unique_ptr<TextureViewWorker> worker;
     std::shared_ptr<const TextureFileContents> contents;
     std::vector<ViewedTexture> textures;
     Replacements changes;
+    std::vector<TextureViewGrid::Cell> fileCells; // as the file holds each texture
+    std::vector<bool> pending;                    // a replacement of the texture is being made
+    std::vector<Edit> history;
+    size_t historyAt = 0; // edits before this are done
 
     // What the view reads, and reads again after saving.
     wxString filePath;
@@ -101,6 +148,7 @@ private:
     bool closeWhenSaved = false;
     unsigned loadingReplacements = 0;     // replacements whose outcome is awaited
     std::optional<wxString> deferredSave; // the path of a save that waits for them
+    wxString lastFolder;                  // of the last dialog's choice
 
     wxPanel* panel;
     wxStaticText* messageText;
@@ -111,10 +159,14 @@ private:
     wxButton* previousButton;
     wxButton* nextButton;
     wxStaticText* levelText;
-    wxButton* saveButton;
+    wxStaticText* zoomText;
     wxButton* exportButton;
     wxButton* replaceButton;
-    TextureViewLevel* levelCanvas;
+    wxToggleButton* originalButton;
+    wxButton* revertButton;
+    wxChoice* channelChoice;
+    wxChoice* backgroundChoice;
+    TextureViewCanvas* levelCanvas;
     wxPanel* fileRow;
     wxButton* exportAllButton;
     wxButton* saveFileButton;
@@ -124,6 +176,6 @@ private:
 
     size_t textureIndex = 0;
     unsigned level = 0;
+    bool originalShown = false;
     unsigned levelRequest = 0; // the decoding whose outcome is awaited
-    std::shared_ptr<const RgbaImage> shownPixels;
 };

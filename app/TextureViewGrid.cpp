@@ -43,6 +43,7 @@ TextureViewGrid::TextureViewGrid(wxWindow* parent)
     Bind(wxEVT_SIZE, &TextureViewGrid::onSize, this);
     Bind(wxEVT_LEFT_DOWN, &TextureViewGrid::onLeftDown, this);
     Bind(wxEVT_KEY_DOWN, &TextureViewGrid::onKeyDown, this);
+    Bind(wxEVT_MOTION, &TextureViewGrid::onMotion, this);
     // The current cell is outlined while the grid has the keyboard.
     auto repaint = [this](wxFocusEvent& event) {
         Refresh();
@@ -51,6 +52,27 @@ TextureViewGrid::TextureViewGrid(wxWindow* parent)
     Bind(wxEVT_SET_FOCUS, repaint);
     Bind(wxEVT_KILL_FOCUS, repaint);
     SetDropTarget(new GridDropTarget(this));
+}
+
+wxString TextureViewGrid::toolTipAt(const wxPoint& point)
+{
+    const int index = cellAt(point);
+    if (index < 0 || cells[size_t(index)].caption.empty())
+        return wxString();
+    const wxString& name = cells[size_t(index)].caption[0];
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    return dc.GetTextExtent(name).x > cellSize().x - 2 * 2 ? name : wxString();
+}
+
+void TextureViewGrid::onMotion(wxMouseEvent& event)
+{
+    const wxString tip = toolTipAt(CalcUnscrolledPosition(event.GetPosition()));
+    if (tip.empty())
+        UnsetToolTip();
+    else if (GetToolTipText() != tip)
+        SetToolTip(tip);
+    event.Skip();
 }
 
 bool TextureViewGrid::dropFiles(const wxPoint& point, const wxArrayString& paths)

@@ -2,7 +2,8 @@
 // checkerboard with its caption below, laid out in as many columns as the
 // width holds and scrolled up and down; a resize lays them out again.
 // Clicking a cell, or Enter on the current one, chooses it; files dropped on
-// a cell are handed on with its index. A changed texture's cell is framed.
+// a cell are handed on with its index. A changed texture's cell is framed; a
+// name its caption cuts short is whole in the cell's tooltip.
 #pragma once
 
 #include <functional>
@@ -41,6 +42,9 @@ public:
     std::function<bool(size_t, const wxArrayString&)> onDropped;
     // What a drop at `point` (window coordinates) runs.
     bool dropFiles(const wxPoint& point, const wxArrayString& paths);
+    // The tooltip the pointer at `point` (virtual coordinates) shows: the
+    // whole name of a cell whose caption cuts it short, else nothing.
+    wxString toolTipAt(const wxPoint& point);
 
 private:
     wxSize cellSize() const;
@@ -49,6 +53,7 @@ private:
     void onSize(wxSizeEvent& event);
     void onLeftDown(wxMouseEvent& event);
     void onKeyDown(wxKeyEvent& event);
+    void onMotion(wxMouseEvent& event);
     void makeCurrent(size_t index);
 
     std::vector<Cell> cells;

@@ -11,21 +11,44 @@
 #include "core/RsString.h"
 #include "texture/RgbaPlanes.h"
 
-wxImage wxImageOf(const RgbaImage& image)
+namespace {
+
+// A wxImage of `width` × `height` whose planes `fill` writes.
+template <class Fill>
+wxImage imageOf(unsigned width, unsigned height, Fill fill)
 {
-    const size_t pixels = size_t(image.width) * image.height;
+    const size_t pixels = size_t(width) * height;
     // wxImage takes buffers from malloc and frees them itself.
     auto* rgb = static_cast<unsigned char*>(std::malloc(std::max<size_t>(pixels * 3, 1)));
     auto* alpha = static_cast<unsigned char*>(std::malloc(std::max<size_t>(pixels, 1)));
     if (!rgb || !alpha) {
         std::free(rgb);
         std::free(alpha);
-        throw RsString("not enough memory to show a %u x %u texture", 96, image.width, image.height);
+        throw RsString("not enough memory to show a %u x %u texture", 96, width, height);
     }
-    splitRgbaPlanes(image.pixels.data(), pixels, rgb, alpha);
+    fill(rgb, alpha);
     wxImage result;
-    result.Create(static_cast<int>(image.width), static_cast<int>(image.height), rgb, alpha);
+    result.Create(static_cast<int>(width), static_cast<int>(height), rgb, alpha);
     return result;
+}
+
+} // namespace
+
+wxImage wxImageOf(const RgbaImage& image)
+{
+    return imageOf(image.width, image.height, [&](unsigned char* rgb, unsigned char* alpha) {
+        splitRgbaPlanes(image.pixels.data(), size_t(image.width) * image.height, rgb, alpha);
+    });
+}
+
+wxImage wxImageOfScaled(const RgbaImage& image, double scale, long left, long top, int width, int height,
+                        RgbaChannels channels)
+{
+    const unsigned w = unsigned(std::max(width, 1));
+    const unsigned h = unsigned(std::max(height, 1));
+    return imageOf(w, h, [&](unsigned char* rgb, unsigned char* alpha) {
+        scaledRgbaPlanes(image, scale, left, top, w, h, channels, rgb, alpha);
+    });
 }
 
 wxSize thumbnailSizeOf(int width, int height)

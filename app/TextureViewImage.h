@@ -7,6 +7,7 @@
 #include <wx/image.h>
 
 #include "app/TextureViewSource.h"
+#include "texture/RgbaPlanes.h"
 
 // The side of the square a thumbnail fits in, and how far a small texture
 // may be enlarged to fill it.
@@ -15,6 +16,11 @@ constexpr int thumbnailMaxEnlargement = 4;
 
 // `image` as a wxImage with an alpha channel. Safe on any thread.
 wxImage wxImageOf(const RgbaImage& image);
+
+// The `width` × `height` pixels at (`left`, `top`) of `image` seen `scale`
+// times its size, in the view `channels` asks for. Safe on any thread.
+wxImage wxImageOfScaled(const RgbaImage& image, double scale, long left, long top, int width, int height,
+                        RgbaChannels channels);
 
 // The size of the thumbnail of a width × height texture: fits thumbnailSide
 // × thumbnailSide with the aspect kept, at most thumbnailMaxEnlargement

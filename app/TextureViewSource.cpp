@@ -77,7 +77,9 @@ public:
     std::shared_ptr<const ReplacementTexture> loadReplacement(unsigned index,
                                                               const std::string& picture) const override
     {
-        return std::make_shared<const ReplacementTexture>(::loadReplacement(picture.c_str(), at(index)));
+        std::unique_ptr<RwTextureNativeSection> native = ::loadReplacement(picture.c_str(), at(index));
+        const bool same = sameAsGame(*native, at(index));
+        return std::make_shared<const ReplacementTexture>(std::move(native), same);
     }
 
     std::string exportName(unsigned index, PictureFormat format) const override
@@ -86,10 +88,20 @@ public:
         return exportNames(set, format).at(index).c_str();
     }
 
+    std::string levelExportName(unsigned index, unsigned level) const override
+    {
+        return levelPicturePath(exportName(index, PictureFormat::png).c_str(), level).c_str();
+    }
+
     void exportTexture(unsigned index, const std::string& target, PictureFormat format) const override
     {
         at(index);
         ::exportTexture(set, index, target.c_str(), format);
+    }
+
+    void exportLevel(unsigned index, unsigned level, const std::string& target) const override
+    {
+        writePng(target, decodeLevel(index, level), at(index).name.c_str());
     }
 
     size_t exportAll(const std::string& folder, PictureFormat format) const override
@@ -129,7 +141,8 @@ private:
 
 } // namespace
 
-ReplacementTexture::ReplacementTexture(std::unique_ptr<RwTextureNativeSection> native) : stored(std::move(native))
+ReplacementTexture::ReplacementTexture(std::unique_ptr<RwTextureNativeSection> native, bool sameAsFile)
+    : stored(std::move(native)), unchanged(sameAsFile)
 {
     viewed = viewedOf(*stored, stored->levels.levelCount());
 }
@@ -165,7 +178,14 @@ std::shared_ptr<const ReplacementTexture> TextureFileContents::loadReplacement(u
 
 std::string TextureFileContents::exportName(unsigned, PictureFormat) const { return std::string(); }
 
+std::string TextureFileContents::levelExportName(unsigned, unsigned) const { return std::string(); }
+
 void TextureFileContents::exportTexture(unsigned, const std::string&, PictureFormat) const
+{
+    throw notPossible("export textures");
+}
+
+void TextureFileContents::exportLevel(unsigned, unsigned, const std::string&) const
 {
     throw notPossible("export textures");
 }
@@ -182,8 +202,6 @@ std::unique_ptr<TextureFileContents> readTextureFile(const std::string& path, In
     return std::make_unique<ReadContents>(path, format, diffuseOnly);
 }
 
-void saveLevelAsPng(const std::string& path, const RgbaImage& image) { writePng(path, image); }
-
 const PictureFormat exportFormats[2] = {PictureFormat::png, PictureFormat::dds};
 
 const char* pictureFormatLabel(PictureFormat format)
@@ -193,6 +211,11 @@ const char* pictureFormatLabel(PictureFormat format)
 }
 
 const char* exportWildcard() { return "PNG pictures (*.png)|*.png|DDS textures (*.dds)|*.dds"; }
+
+std::string exportWildcardWithLevel(unsigned level)
+{
+    return std::string(exportWildcard()) + "|PNG picture of level " + std::to_string(level) + " alone (*.png)|*.png";
+}
 
 const char* replacementWildcard()
 {

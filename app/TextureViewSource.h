@@ -29,7 +29,8 @@ struct ViewedTexture {
 // it once saved, kept in memory until then. Safe to share between threads.
 class ReplacementTexture {
 public:
-    explicit ReplacementTexture(std::unique_ptr<RwTextureNativeSection> native);
+    // `sameAsFile`: the texture holds what the file stores already.
+    explicit ReplacementTexture(std::unique_ptr<RwTextureNativeSection> native, bool sameAsFile = false);
     ~ReplacementTexture();
     ReplacementTexture(const ReplacementTexture&) = delete;
     ReplacementTexture& operator=(const ReplacementTexture&) = delete;
@@ -38,10 +39,13 @@ public:
     // Level `level`; throws RsString.
     RgbaImage decodeLevel(unsigned level) const;
     const RwTextureNativeSection& native() const { return *stored; }
+    // Whether it holds exactly what the file stores: no change.
+    bool sameAsFile() const { return unchanged; }
 
 private:
     std::unique_ptr<RwTextureNativeSection> stored;
     ViewedTexture viewed;
+    bool unchanged;
 };
 
 // The view's unsaved changes: one entry per texture shown, empty for a
@@ -64,8 +68,14 @@ public:
     virtual std::shared_ptr<const ReplacementTexture> loadReplacement(unsigned index, const std::string& path) const;
     // The file name (no folder) texture `index` is exported under.
     virtual std::string exportName(unsigned index, PictureFormat format) const;
+    // The file name (no folder) level `level` alone of texture `index` is
+    // exported under as a PNG picture: the one import takes as that level.
+    virtual std::string levelExportName(unsigned index, unsigned level) const;
     // Writes texture `index` as the file holds it to `path`; throws RsString.
     virtual void exportTexture(unsigned index, const std::string& path, PictureFormat format) const;
+    // Writes level `level` alone of texture `index` to `path` as a PNG
+    // picture, replacing it whole or not at all; throws RsString.
+    virtual void exportLevel(unsigned index, unsigned level, const std::string& path) const;
     // Writes every texture into `folder`; returns how many were written.
     virtual size_t exportAll(const std::string& folder, PictureFormat format) const;
     // Writes the file with `changes` through the import: to `path`, or with
@@ -81,10 +91,6 @@ using TextureFileReader =
     std::function<std::unique_ptr<TextureFileContents>(const std::string& path, InputFormat format, bool diffuseOnly)>;
 std::unique_ptr<TextureFileContents> readTextureFile(const std::string& path, InputFormat format, bool diffuseOnly);
 
-// Writes `image` to `path` as a PNG file, replacing it whole or not at all;
-// throws RsString.
-void saveLevelAsPng(const std::string& path, const RgbaImage& image);
-
 // What the view's file dialogs offer: the pictures it exports ("PNG files
 // (*.png)|*.png|…", in the order of `exportFormats`), and the files a
 // replacement is taken from.
@@ -92,6 +98,8 @@ extern const PictureFormat exportFormats[2];
 // How the export choice names a picture format.
 const char* pictureFormatLabel(PictureFormat format);
 const char* exportWildcard();
+// The same with a third choice: level `level` alone, as a PNG picture.
+std::string exportWildcardWithLevel(unsigned level);
 const char* replacementWildcard();
 // The picture format an exported file's name asks for by its extension
 // (without regard to case), or `fallback`.

@@ -88,7 +88,8 @@ std::string foldedName(const RsString& name)
     return folded;
 }
 
-// Whether a TXD texture holds exactly what the game texture converts to.
+} // namespace
+
 bool sameAsGame(const RwTextureNativeSection& txd, const RasterTexture& game)
 {
     if (txd.dxtVersion != game.dxtVersion || txd.width != game.width || txd.height != game.height ||
@@ -110,6 +111,8 @@ bool sameAsGame(const RwTextureNativeSection& txd, const RasterTexture& game)
     });
     return same;
 }
+
+namespace {
 
 // Pairs every TXD texture with a game texture of its name and returns, per
 // game texture, the TXD texture that replaces it (nullptr: none, or one that

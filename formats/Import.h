@@ -43,6 +43,10 @@ std::optional<PixelFormat> encodedFormatByName(const char* name);
 std::unique_ptr<RwTextureNativeSection> loadReplacement(const RsString& path, const RasterTexture& original,
                                                         const ImportOptions& options = {});
 
+// Whether the TXD texture `txd` holds exactly what the game texture `game`
+// converts to: the same format, size and level bytes.
+bool sameAsGame(const RwTextureNativeSection& txd, const RasterTexture& game);
+
 // A texture an import replaced or a pack took, in the order they come.
 struct WrittenTexture {
     RsString name;

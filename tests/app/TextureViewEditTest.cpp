@@ -16,6 +16,8 @@
 #include <wx/dnd.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/tglbtn.h>
+#include <wx/utils.h>
 
 #include "app/TextureView.h"
 #include "app/TextureViewGrid.h"
@@ -256,6 +258,116 @@ TEST_F(TextureViewEditTest, DropOnAThumbnailReplacesIt)
     EXPECT_EQ(readFile(gamePath), original);
 }
 
+// A picture of what the texture holds is no change: no mark, Save stays
+// off, and over a replacement it brings back the file's texture.
+TEST_F(TextureViewEditTest, PictureOfWhatTheFileHoldsIsNoChange)
+{
+    const std::string same = dir.file("same.png");
+    writePng(same, storedLevel(gamePath, decalIndex));
+    TextureView* view = openAndWait(gamePath);
+    view->showTexture(decalIndex);
+    waitForView(view);
+    auto expectUnchanged = [&] {
+        EXPECT_FALSE(view->unsavedChanges());
+        EXPECT_FALSE(view->grid()->cell(decalIndex).changed);
+        EXPECT_FALSE(button(view, "save file")->IsEnabled());
+        EXPECT_EQ(view->GetTitle(), "sample.tex");
+        EXPECT_EQ(view->status(), "the picture shows what blood_decal holds already");
+    };
+    view->replaceShown(same);
+    waitForView(view);
+    expectUnchanged();
+
+    view->replaceShown(picturePath);
+    waitForView(view);
+    ASSERT_TRUE(view->unsavedChanges());
+    EXPECT_EQ(view->GetTitle(), "*sample.tex");
+    view->replaceShown(same);
+    waitForView(view);
+    expectUnchanged();
+    EXPECT_TRUE(shows(view->shownImage(), storedLevel(gamePath, decalIndex)));
+}
+
+// For a replaced texture "original" shows what the file holds; "revert"
+// drops the replacement; undo and redo step over replacements and reverts,
+// thumbnails and the title's mark with them.
+TEST_F(TextureViewEditTest, OriginalRevertUndoAndRedo)
+{
+    TextureView* view = openReplaced();
+    const Picture stored = storedLevel(gamePath, decalIndex);
+    auto* originalButton = dynamic_cast<wxToggleButton*>(wxWindow::FindWindowByName("original", view));
+    ASSERT_NE(originalButton, nullptr);
+    ASSERT_TRUE(originalButton->IsEnabled());
+    view->showOriginal(true);
+    waitForView(view);
+    EXPECT_TRUE(originalButton->GetValue());
+    EXPECT_TRUE(shows(view->shownImage(), stored));
+    view->showOriginal(false);
+    waitForView(view);
+    EXPECT_TRUE(shows(view->shownImage(), picture));
+
+    struct Step {
+        const char* what;
+        bool changed;
+    };
+    auto expectState = [&](const Step& step) {
+        SCOPED_TRACE(step.what);
+        waitForView(view);
+        EXPECT_EQ(view->unsavedChanges(), step.changed);
+        EXPECT_EQ(view->grid()->cell(decalIndex).changed, step.changed);
+        EXPECT_EQ(view->GetTitle(), step.changed ? "*sample.tex" : "sample.tex");
+        EXPECT_EQ(button(view, "revert")->IsEnabled(), step.changed);
+        EXPECT_TRUE(shows(view->shownImage(), step.changed ? picture : stored));
+        EXPECT_TRUE(shows(view->grid()->cell(decalIndex).thumbnail, step.changed ? picture : stored, 4));
+    };
+    view->revertShown();
+    expectState({"revert", false});
+    view->undo();
+    expectState({"undo the revert", true});
+    view->undo();
+    expectState({"undo the replacement", false});
+    EXPECT_FALSE(view->canUndo());
+    view->redo();
+    expectState({"redo the replacement", true});
+    view->redo();
+    expectState({"redo the revert", false});
+    EXPECT_FALSE(view->canRedo());
+    // A new replacement drops what could be redone.
+    view->undo();
+    view->replaceTexture(crateIndex, picturePath);
+    waitForView(view);
+    EXPECT_FALSE(view->canRedo());
+    EXPECT_EQ(readFile(gamePath), original);
+}
+
+// While a large picture is encoded the view says so, with a busy cursor,
+// and takes no second replacement of that texture; the same texture shown
+// meanwhile keeps its place.
+TEST_F(TextureViewEditTest, BusyWhileALargePictureIsEncoded)
+{
+    const Picture large = makePicture(1024, 1024);
+    const std::string largePath = dir.file("large.png");
+    writePng(largePath, large);
+    TextureView* view = openAndWait(gamePath);
+    view->showTexture(crateIndex);
+    waitForView(view);
+    view->replaceShown(largePath);
+    EXPECT_TRUE(view->encoding());
+    EXPECT_TRUE(wxIsBusy());
+    EXPECT_EQ(view->status(), wxString::FromUTF8("encoding crate_wood\xE2\x80\xA6"));
+    EXPECT_FALSE(button(view, "replace")->IsEnabled());
+    view->replaceShown(picturePath);
+    const wxRect cell = view->grid()->cellRect(crateIndex);
+    EXPECT_FALSE(view->grid()->dropFiles(view->grid()->CalcScrolledPosition(cell.GetPosition() + wxPoint(8, 8)),
+                                         wxArrayString(1, wxString(picturePath))));
+    waitForView(view);
+    EXPECT_FALSE(view->encoding());
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(view->status(), "");
+    EXPECT_EQ(view->shownImage().GetSize(), wxSize(1024, 1024));
+    EXPECT_TRUE(button(view, "replace")->IsEnabled());
+}
+
 // "Save" writes the file through the import, keeps the original as ".bak"
 // once, and shows what the file now holds, unmarked.
 TEST_F(TextureViewEditTest, SaveWritesTheFileAndKeepsTheOriginalOnce)
@@ -334,7 +446,7 @@ TEST_F(TextureViewEditTest, SaveAsWritesANewFile)
 }
 
 // "Export…" writes the shown texture as the file holds it, as PNG or DDS by
-// the name's extension; "Export all…" writes every texture under the names
+// the name's extension, and says where; "Export all…" writes every texture under the names
 // import maps back.
 TEST_F(TextureViewEditTest, ExportsTexturesAsPictures)
 {
@@ -345,7 +457,7 @@ TEST_F(TextureViewEditTest, ExportsTexturesAsPictures)
     view->exportShown(out.file("crate"));
     view->exportShown(out.file("crate.DDS"));
     waitForView(view);
-    EXPECT_EQ(view->status(), "");
+    EXPECT_EQ(view->status().ToStdString(), "exported to " + out.file("crate.DDS"));
     EXPECT_EQ(listDirectory(out.path()), (std::vector<std::string>{"crate.DDS", "crate.png"}));
     EXPECT_EQ(readPng(out.file("crate.png")).rgba, storedLevel(gamePath, crateIndex).rgba);
     const Bytes dds = readFile(out.file("crate.DDS"));

@@ -325,19 +325,21 @@ std::vector<Rgba> readPng(const std::string& path, unsigned& width, unsigned& he
     return pixels;
 }
 
-// "Save as PNG…" writes the level shown; the input's folder is left alone.
-TEST_F(TextureViewTest, SavesTheShownLevelAsPng)
+// Export… of the level shown writes that level alone as a PNG picture and
+// says so; the input's folder is left alone.
+TEST_F(TextureViewTest, ExportsTheShownLevelAsPng)
 {
     TempDir inputs;
     TempDir outputs;
     writeFile(inputs.file("bully-sample.nft"), sampleNft());
     TextureView* view = openAndWait(inputs.file("bully-sample.nft"), InputFormat::bully);
     clickThumbnail(view, signIndex);
-    EXPECT_TRUE(button(view, "save")->IsEnabled());
     press(view, "next level");
 
     // A name given without an extension gets ".png".
-    view->savePng(outputs.file("sign"));
+    view->exportShownLevel(outputs.file("sign"));
+    waitForView(view);
+    EXPECT_EQ(view->status(), "level 1 exported to " + outputs.file("sign.png"));
     unsigned width = 0, height = 0;
     std::vector<Rgba> saved = readPng(outputs.file("sign.png"), width, height);
     ASSERT_EQ(width, 8u);

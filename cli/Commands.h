@@ -40,7 +40,9 @@ struct ExportOptions {
     std::string levels = "first"; // "first" or "all"
     bool quiet = false;
     std::string platform; // as for convert
-    std::vector<std::string> files;
+    bool recursive = false;
+    unsigned jobs = 1;
+    std::vector<std::string> files; // files, and folders standing for their game files
 };
 
 struct ImportCommandOptions {

@@ -93,74 +93,30 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
     return result;
 }
 
-// Absolute, normalised spellings of paths, in the case the file system
-// compares names in, so that two spellings of one file compare equal.
-// Normalising is the costly part of planning a batch; the files of a folder
-// come one after the other and share their folder's spelling, which is
-// worked out once.
-class PathSpeller {
-public:
-    // Relative paths are taken from `cwd`, the current folder, asked for once
-    // per batch.
-    explicit PathSpeller(fs::path cwd) : cwd(std::move(cwd)) {}
-
-    std::string spell(const fs::path& path) const
-    {
-        return platform::comparablePath(platform::utf8Path((path.is_absolute() ? path : cwd / path).lexically_normal()));
-    }
-
-    // The spelling of the entry `name` in `folder`.
-    std::string spellIn(const std::string& folder, const std::string& name)
-    {
-        // "." and ".." are no entries of their own: normalising removes them.
-        if (name.empty() || name == "." || name == "..")
-            return spell(platform::nativePath(folder) / platform::nativePath(name));
-        if (folder != lastFolder || !spelled) {
-            lastFolder = folder;
-            lastSpelling = spell(folder.empty() ? fs::path(".") : platform::nativePath(folder));
-            if (lastSpelling.empty() || lastSpelling.back() != '/')
-                lastSpelling += '/';
-            spelled = true;
-        }
-        return lastSpelling + platform::comparablePath(name);
-    }
-
-private:
-    fs::path cwd;
-    std::string lastFolder;
-    std::string lastSpelling; // ends with '/'
-    bool spelled = false;
-};
-
 std::vector<ConvertJob> planJobs(const std::vector<InputFile>& files, const ConvertOptions& options)
 {
     std::vector<ConvertJob> jobs;
     jobs.reserve(files.size());
     std::set<std::string> inputs;
     std::map<std::string, size_t> outputs; // output key -> job that writes it
-    std::error_code error;
-    PathSpeller inputSpeller(fs::current_path(error));
+    PathSpeller inputSpeller;
     PathSpeller outputSpeller = inputSpeller;
     for (const InputFile& file : files) {
-        const fs::path path = platform::nativePath(file.path);
         // The same file named twice (a folder and a file in it) converts once.
-        if (!inputs.insert(inputSpeller.spellIn(platform::utf8Path(path.parent_path()), platform::utf8Path(path.filename()))).second)
+        if (!inputs.insert(inputSpeller.spellPath(file.path)).second)
             continue;
         ConvertJob job;
         job.path = file.path;
         if (options.outputDirectory.empty())
             job.outputDirectory = directoryOf(file.path);
         else
-            job.outputDirectory = platform::utf8Path(platform::nativePath(options.outputDirectory) /
-                                                     platform::nativePath(file.subdirectory));
+            job.outputDirectory = mirroredFolder(options.outputDirectory, file);
         // Where the TXD lands: named after the base name of the path as the
         // file streams take it.
         const std::string target =
             txdPathFor(job.outputDirectory.c_str(), baseNameOf(inputPathOf(file.path.c_str()).c_str()), file.path.c_str())
                 .c_str();
-        const size_t slash = target.rfind('/');
-        auto placed = outputs.emplace(outputSpeller.spellIn(target.substr(0, slash), target.substr(slash + 1)),
-                                      jobs.size());
+        auto placed = outputs.emplace(outputSpeller.spellPath(target), jobs.size());
         if (!placed.second)
             job.clashesWith = jobs[placed.first->second].path;
         jobs.push_back(std::move(job));
@@ -174,29 +130,8 @@ int runConvert(const ConvertOptions& options)
 {
     // The command line admits only the table's names.
     const FormatInfo* forced = options.format.empty() ? nullptr : formatByCommandName(options.format.c_str());
-    std::vector<std::string> extensions;
-    std::string specs; // "*.nft, *.tex or *.chk"
-    for (const FormatInfo& info : inputFormats) {
-        if (forced && &info != forced)
-            continue;
-        extensions.push_back(info.extension);
-        if (!specs.empty())
-            specs += &info == &inputFormats[inputFormatCount - 1] ? " or " : ", ";
-        specs += info.fileSpec;
-    }
-
-    // Files of a format named with its other extension are taken when their
-    // first bytes are the format's.
-    std::vector<ContentCheck> byContent;
-    for (const FormatInfo& info : inputFormats) {
-        if ((forced && &info != forced) || !info.otherExtension)
-            continue;
-        const InputFormat format = info.format;
-        byContent.push_back({info.otherExtension, [format](const std::string& path) {
-                                 return scanTakesByContent(format, path.c_str());
-                             }});
-    }
-    InputScan scan = scanInputs(options.paths, extensions, options.recursive, byContent);
+    std::string specs;
+    InputScan scan = scanGameFiles(options.paths, options.recursive, forced, specs);
     if (!options.quiet) {
         for (const std::string& directory : scan.emptyDirectories)
             std::fprintf(stderr, "korvel-convert: no %s files in %s\n", specs.c_str(), directory.c_str());
@@ -228,7 +163,8 @@ int runConvert(const ConvertOptions& options)
             ++reported;
         },
         interrupted);
-    if (reported < jobs.size()) {
+    // A file the request stopped while it was being written failed with it.
+    if (reported < jobs.size() || (anyFailed && interrupted())) {
         std::fprintf(stderr, "korvel-convert: interrupted: %zu of %zu files not converted\n", jobs.size() - reported,
                      jobs.size());
         return interruptedStatus;

@@ -63,6 +63,9 @@ int runImport(const ImportCommandOptions& options)
         if (!options.quiet)
             printTextures("replacing", import.textures());
     } catch (const RsString& failure) {
+        // The encoding stops at its next step once a request came.
+        if (interrupted())
+            return reportInterrupted();
         return reportFailure("importing", options.gameFile, failure.c_str());
     }
     return 0;
@@ -79,6 +82,8 @@ int runPack(const PackOptions& options)
         if (!options.quiet)
             printTextures("packing", pack.textures());
     } catch (const RsString& failure) {
+        if (interrupted())
+            return reportInterrupted();
         return reportFailure("packing", options.output, failure.c_str());
     }
     return 0;

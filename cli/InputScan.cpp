@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "formats/Formats.h"
 #include "platform/Folder.h"
 #include "platform/Paths.h"
 
@@ -42,6 +43,14 @@ struct Wanted {
     }
 };
 
+InputFile foundFile(std::string path, std::string subdirectory)
+{
+    InputFile file;
+    file.path = std::move(path);
+    file.subdirectory = std::move(subdirectory);
+    return file;
+}
+
 bool isRegularFile(const fs::directory_entry& entry)
 {
     std::error_code error;
@@ -59,7 +68,7 @@ void scanFlat(const fs::path& root, const Wanted& wanted, std::vector<InputFile>
     std::error_code error;
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
         if (!isHidden(it->path()) && isRegularFile(*it) && wanted(it->path()))
-            found.push_back({platform::utf8Path(it->path()), std::string()});
+            found.push_back(foundFile(platform::utf8Path(it->path()), std::string()));
     }
     if (error)
         noteFailure(root, error, failures);
@@ -111,7 +120,7 @@ void scanRecursive(const fs::path& root, const Wanted& wanted, std::vector<Input
                 folderTail = lastFolders(parent, it.depth());
                 folder = std::move(parent);
             }
-            found.push_back({platform::utf8Path(path), folderTail});
+            found.push_back(foundFile(platform::utf8Path(path), folderTail));
         }
     }
     if (error)
@@ -129,7 +138,9 @@ InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<st
         std::error_code error;
         const fs::path root = platform::nativePath(path);
         if (!fs::is_directory(root, error)) {
-            scan.files.push_back({path, std::string()});
+            InputFile named = foundFile(path, std::string());
+            named.named = true;
+            scan.files.push_back(std::move(named));
             continue;
         }
         std::vector<InputFile> found;
@@ -145,4 +156,37 @@ InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<st
         scan.files.insert(scan.files.end(), found.begin(), found.end());
     }
     return scan;
+}
+
+InputScan scanGameFiles(const std::vector<std::string>& paths, bool recursive, const FormatInfo* forced,
+                        std::string& specs)
+{
+    std::vector<std::string> extensions;
+    specs.clear();
+    for (const FormatInfo& info : inputFormats) {
+        if (forced && &info != forced)
+            continue;
+        extensions.push_back(info.extension);
+        if (!specs.empty())
+            specs += &info == &inputFormats[inputFormatCount - 1] ? " or " : ", ";
+        specs += info.fileSpec;
+    }
+    // Files of a format named with its other extension are taken when their
+    // first bytes are the format's.
+    std::vector<ContentCheck> byContent;
+    for (const FormatInfo& info : inputFormats) {
+        if ((forced && &info != forced) || !info.otherExtension)
+            continue;
+        const InputFormat format = info.format;
+        byContent.push_back({info.otherExtension, [format](const std::string& path) {
+                                 return scanTakesByContent(format, path.c_str());
+                             }});
+    }
+    return scanInputs(paths, extensions, recursive, byContent);
+}
+
+bool isFolder(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_directory(platform::nativePath(path), error);
 }

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
-struct InputFile {
-    std::string path;
-    // The folder of the file relative to the scanned folder it was found in
-    // ("" for files named directly and for files at a scan's top level);
-    // mirrored under the output folder.
-    std::string subdirectory;
+#include "core/TreeMirror.h"
+
+struct FormatInfo;
+
+// A file of the batch: its subdirectory is its folder relative to the
+// scanned folder it was found in ("" for files named directly and for files
+// at a scan's top level), mirrored under an output folder.
+struct InputFile : TreeFile {
+    bool named = false; // named as a PATH, not found in a folder
 };
 
 struct InputScan {
@@ -39,3 +42,14 @@ struct ContentCheck {
 // message.
 InputScan scanInputs(const std::vector<std::string>& paths, const std::vector<std::string>& extensions, bool recursive,
                      const std::vector<ContentCheck>& byContent = {});
+
+// What convert takes: every PATH that is a folder stands for its game files
+// (its files with a format's extension, and those with a format's other
+// extension whose first bytes are the format's), only `forced`'s when not
+// null. `specs` receives their patterns for messages: "*.nft, *.tex or
+// *.chk".
+InputScan scanGameFiles(const std::vector<std::string>& paths, bool recursive, const FormatInfo* forced,
+                        std::string& specs);
+
+// Whether `path` names a folder.
+bool isFolder(const std::string& path);

@@ -2,20 +2,19 @@
 // strictly in input order, each result whole.
 #pragma once
 
-#include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "core/WorkThreads.h"
 
 // The stop of a batch that runs to its end.
 inline bool neverStop() { return false; }
 
-// Calls work(i) for every i below count on up to `jobs` threads (the calling
-// thread is one of them) and report(i, result) in index order, one call at a
+// Calls work(i) for every i below count on up to `jobs` of the shared pool's
+// threads (the calling thread is one of them) and report(i, result) in index order, one call at a
 // time. The thread that finishes the result next in line reports it and every
 // result after it that is ready, so no thread sits waiting to be woken for
 // each file. A file may start only while fewer than jobs × 4 finished results
@@ -33,57 +32,43 @@ void runInOrder(size_t count, unsigned jobs, Work work, Report report, Stop stop
         }
         return;
     }
-    unsigned threadCount = static_cast<unsigned>(std::min<size_t>(jobs, count));
-    const size_t window = static_cast<size_t>(threadCount) * 4;
+    const size_t window = static_cast<size_t>(jobs) * 4;
     std::vector<std::optional<Result>> slots(window);
     std::mutex lock;
-    std::condition_variable windowMoved;
-    size_t next = 0;
-    size_t reported = 0;
+    std::atomic<size_t> reported{0};
     bool reporting = false;
 
-    auto worker = [&] {
+    // The files are items of the shared pool, as the textures and blocks
+    // inside them are: `jobs` files at most run at once, and never more
+    // threads than cores.
+    WorkLimits limits;
+    limits.width = jobs;
+    limits.stop = [&] { return stop(); };
+    limits.ready = [&](size_t i) { return i < reported.load() + window; };
+    WorkThreads& pool = WorkThreads::shared();
+    pool.run(count, limits, [&](size_t i) {
+        Result result = work(i);
         std::unique_lock<std::mutex> guard(lock);
-        for (;;) {
-            windowMoved.wait(guard, [&] { return next >= count || stop() || next < reported + window; });
-            if (next >= count || stop())
-                return;
-            size_t i = next++;
+        // Slot i % window is free: result i - window was reported before
+        // index i could start.
+        slots[i % window] = std::move(result);
+        if (reporting)
+            return; // the reporting thread will find it
+        reporting = true;
+        bool moved = false;
+        while (reported.load() < count && slots[reported.load() % window].has_value()) {
+            const size_t index = reported.load();
+            Result ready = std::move(*slots[index % window]);
+            slots[index % window].reset();
             guard.unlock();
-            Result result = work(i);
+            report(index, ready);
             guard.lock();
-            // Slot i % window is free: result i - window was reported before
-            // index i could be taken.
-            slots[i % window] = std::move(result);
-            if (reporting)
-                continue; // the reporting thread will find it
-            reporting = true;
-            bool moved = false;
-            while (reported < count && slots[reported % window].has_value()) {
-                const size_t index = reported;
-                Result ready = std::move(*slots[index % window]);
-                slots[index % window].reset();
-                guard.unlock();
-                report(index, ready);
-                guard.lock();
-                ++reported;
-                moved = true;
-            }
-            reporting = false;
-            if (moved)
-                windowMoved.notify_all();
+            reported.store(index + 1);
+            moved = true;
         }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(threadCount - 1);
-    for (unsigned t = 1; t < threadCount; ++t) {
-        try {
-            threads.emplace_back(worker);
-        } catch (const std::system_error&) {
-            break; // the system gives no more threads: those running do the work
-        }
-    }
-    worker();
-    for (std::thread& thread : threads)
-        thread.join();
+        reporting = false;
+        guard.unlock();
+        if (moved)
+            pool.wake();
+    });
 }

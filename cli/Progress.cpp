@@ -1,4 +1,4 @@
-// Progress bar drawing.
+// Progress bar drawing, and the batch log in input order.
 #include "cli/Progress.h"
 
 #include "platform/Terminal.h"
@@ -11,8 +11,8 @@ constexpr std::chrono::milliseconds redrawInterval(100);
 
 } // namespace
 
-ProgressBar::ProgressBar(size_t total, bool wanted)
-    : total(total), enabled(wanted && total > 0 && platform::standardErrorIsTerminal()),
+ProgressBar::ProgressBar(size_t total, bool wanted, bool textures)
+    : total(total), enabled(wanted && total > 0 && platform::standardErrorIsTerminal()), withTextures(textures),
       sharesTerminal(platform::standardOutputIsTerminal()), lastDraw()
 {
     if (enabled)
@@ -26,6 +26,7 @@ ProgressBar::~ProgressBar()
 
 void ProgressBar::print(const std::string& text, FILE* stream)
 {
+    std::lock_guard<std::mutex> guard(lock);
     bool lift = drawn && (stream == stderr || sharesTerminal);
     if (lift)
         erase();
@@ -35,12 +36,41 @@ void ProgressBar::print(const std::string& text, FILE* stream)
         draw();
 }
 
-void ProgressBar::advance()
+void ProgressBar::startFile(size_t count)
 {
+    std::lock_guard<std::mutex> guard(lock);
+    texturesFound += count;
+    ++openFiles;
+    openTextures += count;
+    redrawSoon();
+}
+
+void ProgressBar::textureDone()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    ++texturesDone;
+    ++openTexturesDone;
+    redrawSoon();
+}
+
+void ProgressBar::advance(bool started, size_t textures, size_t finishedTextures)
+{
+    std::lock_guard<std::mutex> guard(lock);
     ++done;
-    if (!enabled)
-        return;
-    if (done == total || std::chrono::steady_clock::now() - lastDraw >= redrawInterval)
+    if (started) {
+        --openFiles;
+        openTextures -= textures;
+        openTexturesDone -= finishedTextures;
+    }
+    if (done == total)
+        draw();
+    else
+        redrawSoon();
+}
+
+void ProgressBar::redrawSoon()
+{
+    if (enabled && std::chrono::steady_clock::now() - lastDraw >= redrawInterval)
         draw();
 }
 
@@ -48,13 +78,24 @@ void ProgressBar::draw()
 {
     if (!enabled)
         return;
-    size_t filled = total ? done * barWidth / total : barWidth;
+    // The files being worked on count by the share of their textures done.
+    double share = total ? double(done) / double(total) : 1.0;
+    if (withTextures && openTextures > 0 && total > 0)
+        share += double(openFiles) * double(openTexturesDone) / double(openTextures) / double(total);
+    share = share > 1.0 ? 1.0 : share;
+    const size_t filled = static_cast<size_t>(share * barWidth);
     char bar[barWidth + 1];
     for (unsigned i = 0; i < barWidth; ++i)
         bar[i] = i < filled ? '#' : '-';
     bar[barWidth] = 0;
-    unsigned percent = static_cast<unsigned>(total ? done * 100 / total : 100);
-    std::fprintf(stderr, "\r[%s] %zu/%zu files %3u%%\033[K", bar, done, total, percent);
+    const unsigned percent = static_cast<unsigned>(share * 100);
+    if (withTextures && total == 1)
+        std::fprintf(stderr, "\r[%s] %zu/%zu textures %3u%%\033[K", bar, texturesDone, texturesFound, percent);
+    else if (withTextures)
+        std::fprintf(stderr, "\r[%s] %zu/%zu files, %zu/%zu textures %3u%%\033[K", bar, done, total, texturesDone,
+                     texturesFound, percent);
+    else
+        std::fprintf(stderr, "\r[%s] %zu/%zu files %3u%%\033[K", bar, done, total, percent);
     std::fflush(stderr);
     drawn = true;
     lastDraw = std::chrono::steady_clock::now();
@@ -67,4 +108,25 @@ void ProgressBar::erase()
     std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
     drawn = false;
+}
+
+void OrderedLog::print(size_t file, const std::string& text, FILE* stream)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (file == first)
+        progress.print(text, stream);
+    else
+        waiting[file].emplace_back(stream, text);
+}
+
+void OrderedLog::finish(size_t file)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    first = file + 1;
+    auto next = waiting.find(first);
+    if (next == waiting.end())
+        return;
+    for (const auto& [stream, text] : next->second)
+        progress.print(text, stream);
+    waiting.erase(next);
 }

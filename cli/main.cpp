@@ -129,13 +129,20 @@ int main(int argc, char** argv)
         ->type_name("");
 
     ExportOptions exportPictures;
+    exportPictures.jobs = platform::coreCount();
     CLI::App* exportCommand =
         app.add_subcommand("export", "Write every texture as a PNG or DDS picture that import takes back");
     exportCommand->add_option("-o,--output", exportPictures.outputDirectory,
-                              "Folder for the pictures (created if needed); with several files, one sub-folder "
-                              "each, named after the file")
+                              "Folder for the pictures (created if needed); with several files, folders or -r, "
+                              "one sub-folder per file, named after the file with its extension, under the "
+                              "files' own folders mirrored")
         ->required()
         ->type_name("DIR");
+    exportCommand->add_flag("-r,--recursive", exportPictures.recursive,
+                            "Scan folders with their sub-folders, taking the files convert takes");
+    exportCommand->add_option("-j,--jobs", exportPictures.jobs, "Files exported at once (default: the number of cores)")
+        ->check(CLI::Range(1u, 1024u))
+        ->type_name("N");
     exportCommand->add_option("--as", exportPictures.as, "png (level 0 as 8-bit RGBA, the default) or dds (every "
                                                          "level in the texture's own format)")
         ->check(CLI::IsMember(std::vector<std::string>(std::begin(pictureFormatNames), std::end(pictureFormatNames))));
@@ -146,9 +153,13 @@ int main(int argc, char** argv)
     exportCommand->add_option("--platform", exportPictures.platform,
                               "Manhunt 2: read every dictionary as made for pc, ps2, psp or wii, as for convert")
         ->check(CLI::IsMember(platformNames));
-    exportCommand->add_option("FILE", exportPictures.files, "Game files of any format, or TXD files")
+    exportCommand->add_option("PATH", exportPictures.files,
+                              "Game files of any format or TXD files, and folders standing for the game files "
+                              "convert takes from them")
         ->required()
         ->type_name("");
+    exportCommand->footer("Prints each picture as it is written, then \"exporting file: PATH [done]\", or "
+                          "\"[failed]\" and the reason on the next line, in input order.");
 
     ImportCommandOptions import;
     CLI::App* importCommand = app.add_subcommand(

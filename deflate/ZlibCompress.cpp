@@ -17,7 +17,6 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -29,7 +28,6 @@
 #include "core/RsString.h"
 #include "core/WorkThreads.h"
 #include "inflate/Inflator.h"
-#include "platform/Cores.h"
 
 namespace {
 
@@ -129,30 +127,26 @@ void writeInPieces(RsOutStream& out, const uint8_t* data, unsigned size, int lev
 {
     const size_t pieceCount = (static_cast<size_t>(size) + zlibPieceBytes - 1) / zlibPieceBytes;
     std::vector<std::vector<uint8_t>> streams(pieceCount);
-    std::atomic<size_t> nextPiece{0};
-    std::atomic<bool> failed{false};
-    std::mutex errorLock;
-    std::exception_ptr error;
-
-    auto work = [&] {
-        try {
-            PieceCompressor pieces(level);
-            for (size_t i = nextPiece++; i < pieceCount && !failed; i = nextPiece++) {
-                const size_t first = i * zlibPieceBytes;
-                const size_t length = std::min(zlibPieceBytes, size - first);
-                pieces.compress(data + first, length, i + 1 == pieceCount, streams[i]);
+    // One compressor per thread of the pool, made on its first piece.
+    std::mutex spareLock;
+    std::vector<std::unique_ptr<PieceCompressor>> spare;
+    forEachOnThreads(pieceCount, 0, [&](size_t i) {
+        std::unique_ptr<PieceCompressor> pieces;
+        {
+            std::lock_guard<std::mutex> hold(spareLock);
+            if (!spare.empty()) {
+                pieces = std::move(spare.back());
+                spare.pop_back();
             }
-        } catch (...) {
-            std::lock_guard<std::mutex> hold(errorLock);
-            if (!error)
-                error = std::current_exception();
-            failed = true;
         }
-    };
-
-    runOnThreads(static_cast<unsigned>(std::min<size_t>(platform::coreCount(), pieceCount)), work);
-    if (error)
-        std::rethrow_exception(error);
+        if (!pieces)
+            pieces = std::make_unique<PieceCompressor>(level);
+        const size_t first = i * zlibPieceBytes;
+        const size_t length = std::min(zlibPieceBytes, size - first);
+        pieces->compress(data + first, length, i + 1 == pieceCount, streams[i]);
+        std::lock_guard<std::mutex> hold(spareLock);
+        spare.push_back(std::move(pieces));
+    });
 
     writeZlibHeader(out, level);
     for (const std::vector<uint8_t>& stream : streams)

@@ -98,8 +98,25 @@ std::vector<RsString> exportNamesOf(const std::vector<RsString>& textureNames, P
         std::string name = stem;
         for (unsigned n = 2; !taken.insert(folded(name)).second; ++n)
             name = stem + "-" + std::to_string(n);
-        names.push_back(RsString((name + pictureExtension(format)).c_str()));
+        names.push_back(RsString(name.c_str()));
     }
+    // A texture named like a level picture of another ("wall.level1" beside
+    // "wall") would share a file with it under --levels all: it gets a
+    // number, whatever the levels, so that its name is the same both ways.
+    for (RsString& name : names) {
+        const std::string stem = name.c_str();
+        const size_t dot = stem.rfind(".level");
+        if (dot == std::string::npos || dot + 6 >= stem.size() ||
+            stem.find_first_not_of("0123456789", dot + 6) != std::string::npos ||
+            !taken.count(folded(stem.substr(0, dot))))
+            continue;
+        std::string renamed = stem;
+        for (unsigned n = 2; !taken.insert(folded(renamed)).second; ++n)
+            renamed = stem + "-" + std::to_string(n);
+        name = RsString(renamed.c_str());
+    }
+    for (RsString& name : names)
+        name = RsString((std::string(name.c_str()) + pictureExtension(format)).c_str());
     return names;
 }
 
@@ -135,6 +152,7 @@ void exportTexture(const TextureSet& set, unsigned index, const RsString& path, 
     dds.width = texture.width;
     dds.height = texture.height;
     dds.textureName = texture.name.c_str();
+    dds.dxt1Alpha = dds.format == PixelFormat::dxt1 && texture.hasAlpha;
     forEachStoredLevel(texture, [&](unsigned level, const uint8_t* bytes, unsigned size) {
         const uint64_t expected =
             levelBytes(dds.format, levelSide(texture.width, level), levelSide(texture.height, level));
@@ -154,7 +172,7 @@ void exportTexture(const TextureSet& set, unsigned index, const RsString& path, 
 }
 
 std::vector<RsString> exportTextures(const TextureSet& set, const RsString& folder, PictureFormat format,
-                                     bool allLevels)
+                                     bool allLevels, const std::function<bool(unsigned, const RsString&)>& written)
 {
     const std::filesystem::path target = platform::nativePath(folder.c_str());
     std::error_code error;
@@ -167,6 +185,8 @@ std::vector<RsString> exportTextures(const TextureSet& set, const RsString& fold
         const RsString path(platform::utf8Path(target / platform::nativePath(names[i].c_str())).c_str());
         exportTexture(set, i, path, format, allLevels);
         paths.push_back(path);
+        if (written && !written(i, path))
+            break;
     }
     return paths;
 }

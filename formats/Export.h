@@ -4,6 +4,7 @@
 // Every file records the texture it came from, so import maps it back.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,9 +40,12 @@ void exportTexture(const TextureSet& set, unsigned index, const RsString& path, 
 RsString levelPicturePath(const RsString& path, unsigned level);
 
 // Every texture into `folder` (created when missing); returns the paths
-// written, in order (further PNG levels not listed).
+// written, in order (further PNG levels not listed). `written`, when given,
+// is called after each picture with its index and path; when it returns
+// false no further picture is written.
 std::vector<RsString> exportTextures(const TextureSet& set, const RsString& folder, PictureFormat format,
-                                     bool allLevels = false);
+                                     bool allLevels = false,
+                                     const std::function<bool(unsigned index, const RsString& path)>& written = {});
 
 // Reads any file Korvel reads (a game file of any format, or a TXD file) as
 // a texture set; throws RsString naming the file.

@@ -281,7 +281,16 @@ std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
                                                     const RasterTexture& original, const ImportOptions& options,
                                                     const std::string& path)
 {
-    const PixelFormat format = encodedFormat(original, options);
+    PixelFormat format = encodedFormat(original, options);
+    // 32-bit pixels without alpha would drop a translucent picture's: it
+    // takes the 32-bit format with alpha, unless --format says otherwise.
+    if (format == PixelFormat::x8r8g8b8 && !options.format) {
+        bool translucent = anyTranslucent(picture);
+        for (const auto& level : levelPictures)
+            translucent = translucent || anyTranslucent(level.second);
+        if (translucent)
+            format = PixelFormat::a8r8g8b8;
+    }
     const auto stored = storedLevels(original);
     if (format == formatOfGame(original) && picture.width == original.width && picture.height == original.height &&
         !stored.empty()) {
@@ -327,7 +336,11 @@ std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
     std::vector<std::vector<uint8_t>> levels;
     for (const RgbaImage& level : chain)
         levels.push_back(encodeLevel(level, format));
-    const bool alpha = format == PixelFormat::dxt1 ? anyTranslucent(picture) : hasAlphaOf(format);
+    // DXT1 says whether its blocks use their one bit of alpha.
+    bool alpha = hasAlphaOf(format);
+    if (format == PixelFormat::dxt1)
+        for (const RgbaImage& level : chain)
+            alpha = alpha || anyTranslucent(level);
     return nativeOf(original, format, picture.width, picture.height, levels, alpha);
 }
 

@@ -3,6 +3,12 @@
 // of target (Manhunt 2, Bully, Stories or TXD), then the replacement. Every
 // import that succeeds must write a file its reader reads again; a pack of a
 // TXD as well. Pictures find their texture by the name they record.
+//
+// Encoding is what an import spends its time on, and under the sanitizers a
+// picture of real size takes seconds in the mip filter and the encoders. So
+// only small pictures are imported (at most 64 x 64 pixels, 4 levels); a
+// larger picture or TXD texture still goes through its reader, which is what
+// the target is for, and stops there.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +21,40 @@
 #include "formats/stories/Tex.h"
 #include "fuzz/FuzzSupport.h"
 #include "rw/TextureDictionary.h"
+#include "texture/DdsImage.h"
+#include "texture/PngImage.h"
 
 namespace {
+
+constexpr unsigned largestSide = 64;
+constexpr unsigned mostLevels = 4;
+
+bool small(unsigned width, unsigned height, unsigned levels)
+{
+    return width <= largestSide && height <= largestSide && levels <= mostLevels;
+}
+
+// Whether the picture declares a small image: a PNG's header chunk, a DDS
+// file's sides and mip count (which a file without the mip count flag
+// ignores; counting it anyway only turns away more).
+bool smallPicture(const uint8_t* bytes, unsigned size)
+{
+    if (bytes[0] == 'D')
+        return size >= 32 && small(loadLE32(bytes + 16), loadLE32(bytes + 12), loadLE32(bytes + 28));
+    // The signature, then IHDR's length and type, width and height.
+    return size >= 24 && std::memcmp(bytes + 12, "IHDR", 4) == 0 && small(loadBE32(bytes + 16), loadBE32(bytes + 20), 1);
+}
+
+void readPicture(const uint8_t* bytes, unsigned size)
+{
+    try {
+        if (bytes[0] == 'D')
+            decodeDds(bytes, size, "fuzz.dds");
+        else
+            decodePng(bytes, size, "fuzz.png");
+    } catch (const RsString&) {
+    }
+}
 
 void requireReadable(const std::vector<uint8_t>& bytes, const char* what)
 {
@@ -59,6 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A picture: through the import of files, under a name that tells no
     // texture.
     if (txdSize >= 4 && (std::memcmp(txd, "\x89PNG", 4) == 0 || std::memcmp(txd, "DDS ", 4) == 0)) {
+        if (!smallPicture(txd, txdSize)) {
+            readPicture(txd, txdSize);
+            return 0;
+        }
         std::vector<ReplacementFile> files(1);
         files[0].path = txd[0] == 'D' ? "fuzz.dds" : "fuzz.png";
         files[0].bytes = BufferStream(txdSize, txd);
@@ -83,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const RsString&) {
         return 0;
     }
+    for (const RwTextureNativeSection& native : *inputs.back().dictionary)
+        if (!small(native.width, native.height, native.levels.levelCount()))
+            return 0;
 
     CollectingOutStream imported;
     bool importWritten = false;

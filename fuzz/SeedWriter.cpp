@@ -347,6 +347,62 @@ void writeImportSeeds(const fs::path& root)
     const char tag[] = "KVTNwide";
     std::memcpy(dds.data() + 32, tag, sizeof tag);
     pictureSeed("dds-tex", pc, dds);
+
+    // Pictures of every kind the writers make, into a target of every
+    // platform: PNG with and without alpha, cut-out and translucent,
+    // interlaced and 16-bit, and DDS files of each format; each names a
+    // texture of its target. One picture of a real size shows the harness's
+    // bound on pictures (it is decoded, not imported).
+    struct PictureTarget {
+        const char* name;
+        Bytes file;
+        const char* texture;
+    };
+    const std::vector<PictureTarget> targets = {
+        {"pc", pc, "square"},
+        {"ps2", ps2, "grate"},
+        {"psp", psp, "sign"},
+        {"wii-cmpr", wiiSample(), "wall_brick"},
+        {"wii-alpha", wiiSample(), "fence_alpha"},
+        {"wii-rgba8", wiiSample(), "blood"},
+        {"nft", big.bytes(), "wall_d"},
+        {"chk-ps2", chkPs2, "sign"},
+        {"chk-psp", chkPsp, "poster"},
+        {"txd", convertedTxd<Tcdt>(pc), "wide"},
+    };
+    auto cutOut = [](Bytes rgba) {
+        for (size_t i = 3; i < rgba.size(); i += 4)
+            rgba[i] = (i / 4) % 3 == 0 ? 0 : 255;
+        return rgba;
+    };
+    for (const PictureTarget& target : targets) {
+        PngOptions options;
+        options.textureName = target.texture;
+        const std::string prefix = std::string("picture-") + target.name;
+        pictureSeed(prefix + "-opaque", target.file, pngFile(16, 16, gradientPicture(16, 16, 4, true), options));
+        pictureSeed(prefix + "-translucent", target.file, pngFile(8, 8, gradientPicture(8, 8, 5), options));
+        pictureSeed(prefix + "-cutout", target.file, pngFile(32, 32, cutOut(gradientPicture(32, 32, 6, true)), options));
+        options.rgb = true;
+        pictureSeed(prefix + "-rgb", target.file, pngFile(4, 8, gradientPicture(4, 8, 7, true), options));
+        options.rgb = false;
+        options.interlaced = true;
+        pictureSeed(prefix + "-interlaced", target.file, pngFile(8, 4, gradientPicture(8, 4, 8), options));
+        options.interlaced = false;
+        options.bitDepth = 16;
+        pictureSeed(prefix + "-16bit", target.file, pngFile(4, 4, gradientPicture(4, 4, 9), options));
+        const std::string tag = std::string("KVTN") + target.texture;
+        auto named = [&](Bytes file) {
+            std::memcpy(file.data() + 32, tag.data(), tag.size());
+            return file;
+        };
+        pictureSeed(prefix + "-dxt1", target.file, named(ddsFile("DXT1", 8, 8, 4, sampleData(32 + 8 + 8 + 8, 10))));
+        pictureSeed(prefix + "-dxt3", target.file, named(ddsFile("DXT3", 16, 8, 2, sampleData(128 + 32, 11))));
+        pictureSeed(prefix + "-argb", target.file, named(ddsFile("", 4, 4, 3, sampleData(64 + 16 + 4, 12))));
+        pictureSeed(prefix + "-xrgb", target.file, named(ddsFile("", 8, 2, 1, sampleData(64, 13), false)));
+    }
+    PngOptions large;
+    large.textureName = "grate";
+    pictureSeed("picture-ps2-large", ps2, pngFile(256, 256, gradientPicture(256, 256, 14), large));
     std::printf("import: %u seeds\n", corpus.written);
 }
 

@@ -6,6 +6,7 @@ namespace {
 constexpr uint32_t platformDirect3D9 = 9;
 constexpr uint32_t rasterPalettes = 0x2000 | 0x4000; // PAL8, PAL4
 constexpr uint8_t rasterTypeTexture = 4;
+constexpr uint32_t rasterC1555 = 0x0100;
 
 } // namespace
 
@@ -47,7 +48,13 @@ void RwTextureNativeSection::writeStruct(RsOutStream& out)
     // Name and mask form one 64-byte area; a long name runs into the mask.
     std::snprintf(reinterpret_cast<char*>(header + 8), 64, "%s", name.c_str());
     const PixelFormat format = pixelFormat();
-    storeLE32(header + 72, rasterFormat(format) + (levels.levelCount() > 1 ? rasterHasMipmaps : 0));
+    // DXT1 blocks may use their one bit of alpha. RenderWare marks a texture
+    // that does with the raster format C1555 (0x0100) and the alpha flag, one
+    // that doesn't with C565 (0x0200); readers and the games go by these, not
+    // by the blocks.
+    const bool cutOut = format == PixelFormat::dxt1 && hasAlpha;
+    const uint32_t raster = cutOut ? rasterC1555 : rasterFormat(format);
+    storeLE32(header + 72, raster + (levels.levelCount() > 1 ? rasterHasMipmaps : 0));
     storeLE32(header + 76, direct3DFormat(format));
     storeLE16(header + 80, width);
     storeLE16(header + 82, height);
@@ -55,7 +62,7 @@ void RwTextureNativeSection::writeStruct(RsOutStream& out)
     header[85] = static_cast<uint8_t>(levels.levelCount());
     header[86] = rasterTypeTexture;
     // Flags: bit 3 marks compressed levels, bit 0 alpha.
-    header[87] = isDxt(format) ? (8 | (hasAlphaOf(format) ? 1 : 0)) : hasAlpha;
+    header[87] = isDxt(format) ? (8 | (hasAlphaOf(format) || cutOut ? 1 : 0)) : hasAlpha;
     out.write(header, textureNativeHeaderSize);
     levels.forEachLevel([&](const uint8_t* bytes, unsigned size) {
         out.writeUInt32(size);

@@ -41,7 +41,8 @@ std::vector<RwTextureSummary> summariseTextures(const RasterTexture* const* text
         summary.format = format ? pixelFormatName(*format) : "unknown";
         // The native's level count is one byte.
         summary.levelCount = texture.mipSizes.count & 0xFF;
-        summary.hasAlpha = format ? hasAlphaOf(*format) : texture.hasAlpha != 0;
+        // DXT1 blocks may use their one bit of alpha: the texture says whether.
+        summary.hasAlpha = format && *format != PixelFormat::dxt1 ? hasAlphaOf(*format) : texture.hasAlpha != 0;
         summaries.push_back(summary);
     }
     return summaries;

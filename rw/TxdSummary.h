@@ -20,5 +20,6 @@ struct RwTextureSummary {
 std::vector<RwTextureSummary> summariseTxd(const RsString& path);
 
 // The summaries of textures in output form, as the TXD written from them
-// lists them: a DXT texture's alpha is its format's, each mip size a level.
+// lists them: a DXT texture's alpha is its format's (DXT1's its alpha flag),
+// each mip size a level.
 std::vector<RwTextureSummary> summariseTextures(const RasterTexture* const* textures, unsigned count);

@@ -18,6 +18,7 @@
 #include "texture/ConsoleLayout.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -371,4 +372,112 @@ PalettedRaster::PalettedRaster(RsInStream& in, RasterSize size, unsigned depth, 
             unswizzle8(indices.data + offset, stored.data + offset, width, height);
         offset += levelCounts[i];
     }
+}
+
+Ps2Transfer ps2Transfer(unsigned width, unsigned height, unsigned level, unsigned depth, bool swizzled)
+{
+    Ps2Transfer t;
+    t.width = level < 32 ? std::max(width >> level, 1u) : 1;
+    t.height = level < 32 ? std::max(height >> level, 1u) : 1;
+    unsigned minWidth, minHeight = 1;
+    if (swizzled) {
+        minWidth = depth == 4 ? 32 : 16;
+        minHeight = 4;
+    } else {
+        minWidth = depth == 16 ? 4 : depth == 32 ? 2 : 8;
+    }
+    t.bufferWidth = std::max(t.width, minWidth);
+    t.bufferHeight = std::max(t.height, minHeight);
+    // A swizzled PSMT8 level goes as PSMCT32 pixels, a PSMT4 one as PSMCT16:
+    // the same bytes over half the columns and half the rows.
+    t.transferWidth = swizzled ? t.bufferWidth / 2 : t.bufferWidth;
+    t.transferHeight = swizzled ? t.bufferHeight / 2 : t.bufferHeight;
+    const uint64_t bits = uint64_t(t.bufferWidth) * t.bufferHeight * depth;
+    t.bytes = (bits / 8 + 15) / 16 * 16;
+    return t;
+}
+
+void mortonMasks(unsigned width, unsigned height, uint32_t& xMask, uint32_t& yMask)
+{
+    unsigned a = bitCount(width), b = bitCount(height);
+    xMask = yMask = 0;
+    unsigned bit = 0;
+    while ((a > 0 || b > 0) && bit < 32) {
+        if (a > 0) {
+            xMask |= 1u << bit++;
+            --a;
+        }
+        if (b > 0 && bit < 32) {
+            yMask |= 1u << bit++;
+            --b;
+        }
+    }
+}
+
+namespace {
+
+// Both directions walk the rows and deposit x and y into their masks
+// incrementally (next = (current - mask) & mask); `visit(rowIndex, stored)`
+// is called for every element, in row order.
+template <class Visit>
+void mortonWalk(unsigned width, unsigned height, Visit visit)
+{
+    uint32_t xMask, yMask;
+    mortonMasks(width, height, xMask, yMask);
+    uint32_t yBits = 0;
+    size_t n = 0;
+    for (unsigned y = 0; y < height; ++y) {
+        uint32_t xBits = 0;
+        for (unsigned x = 0; x < width; ++x, ++n) {
+            visit(n, size_t(xBits | yBits));
+            xBits = (xBits - xMask) & xMask;
+        }
+        yBits = (yBits - yMask) & yMask;
+    }
+}
+
+template <unsigned size>
+void copyElement(uint8_t* to, const uint8_t* from)
+{
+    std::memcpy(to, from, size);
+}
+
+void (*elementCopy(unsigned elementBytes))(uint8_t*, const uint8_t*)
+{
+    switch (elementBytes) {
+    case 1:
+        return copyElement<1>;
+    case 2:
+        return copyElement<2>;
+    case 4:
+        return copyElement<4>;
+    default:
+        throw RsString("unable to reorder elements of %u bytes: 1, 2 and 4 are", 64, elementBytes);
+    }
+}
+
+} // namespace
+
+void unswizzleMorton(uint8_t* rows, const uint8_t* stored, unsigned width, unsigned height, unsigned elementBytes)
+{
+    if (elementBytes == 4) {
+        // The common case without the call through a pointer.
+        mortonWalk(width, height, [&](size_t n, size_t at) { std::memcpy(rows + 4 * n, stored + 4 * at, 4); });
+        return;
+    }
+    auto copy = elementCopy(elementBytes);
+    mortonWalk(width, height,
+               [&](size_t n, size_t at) { copy(rows + elementBytes * n, stored + elementBytes * at); });
+}
+
+void swizzleMorton(uint8_t* stored, const uint8_t* rows, unsigned width, unsigned height, unsigned elementBytes)
+{
+    auto copy = elementCopy(elementBytes);
+    mortonWalk(width, height,
+               [&](size_t n, size_t at) { copy(stored + elementBytes * at, rows + elementBytes * n); });
+}
+
+uint64_t xboxLevelBytes(unsigned width, unsigned height, unsigned bitsPerPixel)
+{
+    return (uint64_t(width) * height * bitsPerPixel + 7) / 8;
 }

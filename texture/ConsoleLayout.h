@@ -89,6 +89,70 @@ void unswizzle32(RsPixel* rows, const RsPixel* source, unsigned width, unsigned 
 // into the interleaved order at `stored`, which must not overlap them.
 void swizzle32(RsPixel* stored, const RsPixel* rows, unsigned width, unsigned height);
 
+// PS2 texture natives (RenderWare TXDs) send every level to the GS as one
+// image transfer into a rectangle of GS memory: the level at its top left,
+// rows `bufferWidth` pixels apart, the rectangle never smaller than the
+// sides the GS transfers in the level's storage mode. A swizzled 8- or 4-bit
+// level is sent as 32- or 16-bit pixels, two columns and two rows to one,
+// and lies in the unswizzle8 block layout over the whole rectangle.
+struct Ps2Transfer {
+    unsigned width = 0, height = 0;             // the level
+    unsigned bufferWidth = 0, bufferHeight = 0; // the rectangle
+    unsigned transferWidth = 0, transferHeight = 0; // as the GS TRXREG register gives them
+    uint64_t bytes = 0;                         // texel bytes as stored, whole 16-byte quadwords
+};
+
+// Level `level` of a `width` x `height` raster of `depth` bits a pixel (4 or
+// 8: indices; 16, 24, 32: colours), swizzled or not (4 and 8 bits only).
+// Levels halve each side down to 1. The buffer is at least 16 x 4 pixels for
+// swizzled 8-bit levels, 32 x 4 for swizzled 4-bit ones, and otherwise 8 x 1
+// (4, 8, 24 bits), 4 x 1 (16) or 2 x 1 (32).
+Ps2Transfer ps2Transfer(unsigned width, unsigned height, unsigned level, unsigned depth, bool swizzled);
+
+// Whether the block layout covers the transfer's rectangle (whole blocks of
+// 16 columns and 4 rows); other swizzled levels cannot be read.
+inline bool ps2SwizzleCovers(const Ps2Transfer& t)
+{
+    return t.bufferWidth % unswizzle8MinWidth == 0 && t.bufferHeight % unswizzle8MinHeight == 0;
+}
+
+// The colours of a PS2 CLUT in index order, blue first, alpha at full scale:
+// `entries` (16 or 256) entries of 4 bytes (red, green, blue, alpha on the
+// half scale) or 2 (A1B5G5R5: red in bits 0-4, green 5-9, blue 10-14, alpha
+// bit 15). A 256-entry CLUT lies in CSM1 order (clutSlot). `opaque` sets
+// every alpha to 255 (C888 palettes, whose alpha bytes mean nothing).
+void expandPs2Clut(RsPixel* colours, const uint8_t* clut, unsigned entries, unsigned entryBytes, bool opaque);
+
+// The level of transfer `t` stored at `stored` (t.bytes bytes) as
+// t.width x t.height pixels, blue first, at `out`: 4- and 8-bit indices (4-bit
+// ones two a byte, the low nibble first) looked up in `colours`
+// (expandPs2Clut), unswizzled first when `swizzled` (ps2SwizzleCovers must
+// hold); 16-bit A1B5G5R5, 24-bit red, green, blue, and 32-bit red, green,
+// blue, alpha on the half scale, widened. `opaque` sets every alpha to 255.
+// Returns whether a pixel is translucent (alpha below 255).
+bool expandPs2Level(RsPixel* out, const Ps2Transfer& t, unsigned depth, bool swizzled, const uint8_t* stored,
+                    const RsPixel* colours, bool opaque);
+
+// Xbox textures other than DXT keep their texels in Morton order: the bits
+// of x and y interleaved from bit 0 (x0, y0, x1, y1, ...), a coordinate
+// dropping out once its log2(side) bits are dealt. Sides are powers of two.
+void mortonMasks(unsigned width, unsigned height, uint32_t& xMask, uint32_t& yMask);
+// Rows of `width` x `height` elements of `elementBytes` (1, 2 or 4) bytes at
+// `rows`, from the Morton order at `stored`; the two must not overlap.
+void unswizzleMorton(uint8_t* rows, const uint8_t* stored, unsigned width, unsigned height, unsigned elementBytes);
+// The way back: rows into Morton order.
+void swizzleMorton(uint8_t* stored, const uint8_t* rows, unsigned width, unsigned height, unsigned elementBytes);
+
+// The bytes an Xbox level of pixels or indices takes: levels lie back to
+// back without row padding, width x height x bits / 8, rounded up to a byte.
+// (DXT levels take whole 4 x 4 blocks, as levelBytes gives them.)
+uint64_t xboxLevelBytes(unsigned width, unsigned height, unsigned bitsPerPixel);
+
+// `count` palette indices at `indices` as their colours at `out`; false (with
+// `out` partly written) when an index reaches `entries` or beyond.
+bool expandPaletteIndices(RsPixel* out, const uint8_t* indices, size_t count, const RsPixel* colours,
+                          unsigned entries);
+
 struct RasterSize {
     uint16_t width;
     uint16_t height;

@@ -379,3 +379,95 @@ std::vector<uint8_t> storeConsolePalette(const ConsoleRaster& r, const std::vect
     }
     return stored;
 }
+
+namespace {
+
+// A1B5G5R5 as the PS2 GS keeps 16-bit texels (PSMCT16S), alpha bit 15.
+inline RsPixel ps2Colour16(unsigned v)
+{
+    auto five = [](unsigned c) { return static_cast<uint8_t>((c << 3) | (c >> 2)); };
+    return RsPixel{five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31), static_cast<uint8_t>(v & 0x8000 ? 255 : 0)};
+}
+
+inline RsPixel ps2Colour32(const uint8_t* p)
+{
+    return RsPixel{p[2], p[1], p[0], widenHalfScaleAlpha(p[3])};
+}
+
+} // namespace
+
+void expandPs2Clut(RsPixel* colours, const uint8_t* clut, unsigned entries, unsigned entryBytes, bool opaque)
+{
+    for (unsigned i = 0; i < entries; ++i) {
+        const uint8_t* slot = clut + size_t(entries == 256 ? clutSlot(i) : i) * entryBytes;
+        colours[i] = entryBytes == 2 ? ps2Colour16(loadLE16(slot)) : ps2Colour32(slot);
+        if (opaque)
+            colours[i].alpha = 255;
+    }
+}
+
+bool expandPs2Level(RsPixel* out, const Ps2Transfer& t, unsigned depth, bool swizzled, const uint8_t* stored,
+                    const RsPixel* colours, bool opaque)
+{
+    const size_t pitch = t.bufferWidth;
+    if (depth == 4 || depth == 8) {
+        // One index a byte over the whole rectangle, in rows.
+        const size_t count = pitch * t.bufferHeight;
+        std::vector<uint8_t> indices(count), elements;
+        if (depth == 4) {
+            if (swizzled) {
+                unswizzle4(indices.data(), stored, t.bufferWidth, t.bufferHeight);
+            } else {
+                splitNibbles(indices.data(), stored, count / 2);
+                if (count % 2 != 0)
+                    indices[count - 1] = stored[count / 2] & 0x0F;
+            }
+        } else if (swizzled) {
+            unswizzle8(indices.data(), stored, t.bufferWidth, t.bufferHeight);
+        } else {
+            std::memcpy(indices.data(), stored, count);
+        }
+        for (unsigned y = 0; y < t.height; ++y) {
+            const uint8_t* row = indices.data() + y * pitch;
+            RsPixel* to = out + size_t(y) * t.width;
+            for (unsigned x = 0; x < t.width; ++x)
+                to[x] = colours[row[x]];
+        }
+    } else {
+        const unsigned bytes = depth / 8;
+        for (unsigned y = 0; y < t.height; ++y) {
+            const uint8_t* row = stored + y * pitch * bytes;
+            RsPixel* to = out + size_t(y) * t.width;
+            if (depth == 32) {
+                for (unsigned x = 0; x < t.width; ++x)
+                    to[x] = ps2Colour32(row + 4 * size_t(x));
+            } else if (depth == 24) {
+                for (unsigned x = 0; x < t.width; ++x)
+                    to[x] = RsPixel{row[3 * x + 2], row[3 * x + 1], row[3 * x], 255};
+            } else {
+                for (unsigned x = 0; x < t.width; ++x)
+                    to[x] = ps2Colour16(loadLE16(row + 2 * size_t(x)));
+            }
+        }
+    }
+    const size_t n = size_t(t.width) * t.height;
+    if (opaque) {
+        for (size_t i = 0; i < n; ++i)
+            out[i].alpha = 255;
+        return false;
+    }
+    uint8_t lowest = 255;
+    for (size_t i = 0; i < n; ++i)
+        lowest = std::min(lowest, out[i].alpha);
+    return lowest != 255;
+}
+
+bool expandPaletteIndices(RsPixel* out, const uint8_t* indices, size_t count, const RsPixel* colours, unsigned entries)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (indices[i] >= entries)
+            return false;
+        out[i] = colours[indices[i]];
+    }
+    return true;
+}

@@ -66,7 +66,7 @@ PixelFormat formatOfHeader(const uint8_t* header, const std::string& path)
 } // namespace
 
 void storeDdsHeader(uint8_t* at, PixelFormat format, unsigned width, unsigned height, unsigned levelCount,
-                    uint32_t firstLevelBytes, const uint8_t* previous)
+                    uint32_t firstLevelBytes, const uint8_t* previous, bool dxt1Alpha)
 {
     static const uint8_t magic[4] = {'D', 'D', 'S', ' '};
     if (previous && std::memcmp(previous, magic, 4) == 0) {
@@ -88,7 +88,7 @@ void storeDdsHeader(uint8_t* at, PixelFormat format, unsigned width, unsigned he
     std::memset(pf, 0, 32);
     storeLE32(pf, 32);
     if (compressed) {
-        storeLE32(pf + 4, ddpfFourCC);
+        storeLE32(pf + 4, dxt1Alpha && format == PixelFormat::dxt1 ? ddpfFourCC | ddpfAlphaPixels : ddpfFourCC);
         std::memcpy(pf + 8, ddsFourCC(format).value, 4);
     } else {
         // Bytes blue, green, red, alpha: A8R8G8B8, or X8R8G8B8 without alpha.
@@ -103,6 +103,17 @@ void storeDdsHeader(uint8_t* at, PixelFormat format, unsigned width, unsigned he
     storeLE32(at + ddsCaps, levelCount > 1 ? ddscapsMipmapped : ddscapsSingle);
 }
 
+bool ddsDeclaresAlpha(const uint8_t* header)
+{
+    const uint8_t* pf = header + ddsPixelFormat;
+    const uint32_t flags = loadLE32(pf + 4);
+    if (!(flags & ddpfAlphaPixels))
+        return false;
+    if (flags & ddpfFourCC)
+        return std::memcmp(pf + 8, "DXT1", 4) == 0;
+    return loadLE32(pf + 28) != 0;
+}
+
 DdsImage decodeDds(const uint8_t* bytes, size_t size, const std::string& path)
 {
     if (size < 4 || std::memcmp(bytes, "DDS ", 4) != 0)
@@ -113,6 +124,7 @@ DdsImage decodeDds(const uint8_t* bytes, size_t size, const std::string& path)
         throw RsString("%s is not a DDS file Korvel reads: its header sizes are wrong", 256, path.c_str());
     DdsImage image;
     image.format = formatOfHeader(bytes, path);
+    image.dxt1Alpha = image.format == PixelFormat::dxt1 && ddsDeclaresAlpha(bytes);
     if (loadLE32(bytes + ddsCaps2) & (ddscaps2CubeMap | ddscaps2Volume))
         throw RsString("%s is a cube map or volume DDS file: Korvel takes plain textures", 256, path.c_str());
     const uint32_t width = loadLE32(bytes + ddsWidth), height = loadLE32(bytes + ddsHeight);
@@ -154,7 +166,8 @@ std::vector<uint8_t> encodeDds(const DdsImage& image)
         throw RsString("the DDS picture of texture %s is too large", 96, image.textureName.c_str());
     std::vector<uint8_t> file(static_cast<size_t>(total));
     storeDdsHeader(file.data(), image.format, image.width, image.height, static_cast<unsigned>(image.levels.size()),
-                   image.levels.empty() ? 0 : static_cast<uint32_t>(image.levels[0].size()));
+                   image.levels.empty() ? 0 : static_cast<uint32_t>(image.levels[0].size()), nullptr,
+                   image.dxt1Alpha);
     if (!image.textureName.empty() && image.textureName.size() <= ddsNameRoom) {
         std::memcpy(file.data() + ddsReserved, nameTag, 4);
         std::memcpy(file.data() + ddsReserved + 4, image.textureName.data(), image.textureName.size());

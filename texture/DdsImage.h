@@ -23,9 +23,16 @@ constexpr unsigned ddsNameRoom = 40;
 // Fills the 128-byte header at `at` for `levelCount` levels of a
 // `width` x `height` texture in `format`, level 0 taking `firstLevelBytes`.
 // With `previous` (another DDS header) its other fields, such as a tool's tag
-// in the reserved words, are kept; otherwise they are zero.
+// in the reserved words, are kept; otherwise they are zero. `dxt1Alpha` sets
+// the alpha-pixels flag beside the FourCC "DXT1", as tools mark DXT1 whose
+// blocks use their one bit of alpha.
 void storeDdsHeader(uint8_t* at, PixelFormat format, unsigned width, unsigned height, unsigned levelCount,
-                    uint32_t firstLevelBytes, const uint8_t* previous = nullptr);
+                    uint32_t firstLevelBytes, const uint8_t* previous = nullptr, bool dxt1Alpha = false);
+
+// Whether the 128-byte header at `header` declares alpha: 32-bit pixels with
+// the alpha-pixels flag and an alpha mask, or DXT1 with the alpha-pixels
+// flag. (DXT2..5 always hold alpha.)
+bool ddsDeclaresAlpha(const uint8_t* header);
 
 // A DDS file read whole.
 struct DdsImage {
@@ -34,6 +41,7 @@ struct DdsImage {
     unsigned height = 0;
     std::vector<std::vector<uint8_t>> levels; // level 0 first, each levelBytes() long
     std::string textureName;                  // as recorded by Korvel's export; empty when none
+    bool dxt1Alpha = false;                   // DXT1 with the alpha-pixels flag
 };
 
 // The largest side a picture may have.

@@ -4,12 +4,11 @@
 #include "texture/Encode.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "core/RsString.h"
+#include "core/Interruption.h"
 #include "core/WorkThreads.h"
-#include "platform/Cores.h"
 #include "texture/DxtBlock.h"
 
 namespace {
@@ -116,23 +115,23 @@ std::vector<uint8_t> encodeLevel(const RgbaImage& level, PixelFormat format, uns
 
     const unsigned blocksAcross = (level.width + 3) / 4, blocksDown = (level.height + 3) / 4;
     const size_t blockSize = blockBytes(format);
-    std::atomic<unsigned> nextRow{0};
-    auto work = [&] {
+    // Each block is encoded alone, so the rows may go to any thread in any
+    // order. A work item is a band of rows of at least 256 blocks (a few
+    // milliseconds), and an interrupt request is looked at before each band.
+    const unsigned bandRows = std::max(1u, 256 / blocksAcross);
+    const unsigned bands = (blocksDown + bandRows - 1) / bandRows;
+    forEachOnThreads(bands, threads, [&](size_t band) {
+        stopIfInterrupted();
         uint8_t rgba[64];
         int mask;
-        for (unsigned by; (by = nextRow.fetch_add(1)) < blocksDown;)
+        const unsigned first = static_cast<unsigned>(band) * bandRows;
+        const unsigned end = std::min(blocksDown, first + bandRows);
+        for (unsigned by = first; by < end; ++by)
             for (unsigned bx = 0; bx < blocksAcross; ++bx) {
                 copyBlock(level, bx, by, rgba, mask);
                 encodeDxtBlock(rgba, mask, format, out.data() + (size_t(by) * blocksAcross + bx) * blockSize);
             }
-    };
-    // Each block is encoded alone, so the rows may go to any thread in any
-    // order. Small levels aren't worth a thread's start.
-    unsigned threadCount = threads ? threads : platform::coreCount();
-    if (pixelCount < 128 * 128)
-        threadCount = 1;
-    threadCount = std::min(threadCount, blocksDown);
-    runOnThreads(threadCount, work);
+    });
     return out;
 }
 

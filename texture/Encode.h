@@ -19,9 +19,11 @@
 // multiplied by alpha, which the decoder divides out. 16-bit channels are
 // rounded to nearest (A1R5G5B5 alpha at 128), L8 takes the BT.601
 // luminance, A8L8 that and alpha; their rows are padded to 4 bytes with zeros.
-// Large levels are encoded on `threads` threads (0: every core); the bytes
-// do not depend on how many. Throws RsString for an empty level or one whose
-// pixel bytes don't match its sides.
+// Bands of block rows are encoded on the shared pool, at most `threads` at
+// once (0: as many as it has; 1: on the calling thread alone); the bytes do
+// not depend on how many. Throws RsString for an empty level or one whose
+// pixel bytes don't match its sides, and "interrupted" once an interrupt
+// request came (looked at between bands).
 std::vector<uint8_t> encodeLevel(const RgbaImage& level, PixelFormat format, unsigned threads = 0);
 
 // Whether any pixel has an alpha other than 0 and 255: such a picture needs

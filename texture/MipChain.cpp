@@ -15,7 +15,6 @@
 #include "texture/MipChain.h"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <utility>
 
@@ -34,8 +33,8 @@
 #endif
 
 #include "core/RsString.h"
+#include "core/Interruption.h"
 #include "core/WorkThreads.h"
-#include "platform/Cores.h"
 
 namespace {
 
@@ -147,9 +146,7 @@ std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCoun
     }
 
     // Each level is filtered from level 0 alone, so the levels may go to any
-    // thread in any order.
-    std::atomic<unsigned> nextLevel{1};
-    std::atomic<bool> failed{false};
+    // thread in any order; an interrupt request is looked at before each.
     auto filterLevel = [&](RgbaImage& level) {
         if (!stbir_resize_uint8_generic(level0.pixels.data(), static_cast<int>(level0.width),
                                         static_cast<int>(level0.height), 0, level.pixels.data(),
@@ -165,22 +162,16 @@ std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCoun
                     level.pixels[p] = level.pixels[p] >= 128 ? 0xFF : 0;
         }
     };
-    auto work = [&] {
-        try {
-            for (unsigned i; (i = nextLevel.fetch_add(1)) < levelCount;)
-                filterLevel(chain[i]);
-        } catch (const std::bad_alloc&) {
-            failed = true;
-            nextLevel = levelCount;
-        }
-    };
-    unsigned threadCount = threads ? threads : platform::coreCount();
-    if (pixels0 < 256 * 256)
-        threadCount = 1; // not worth a thread's start
-    threadCount = std::min(threadCount, levelCount - 1);
-    runOnThreads(threadCount, work);
-    if (failed)
+    // Small pictures' levels take less than handing them out would.
+    const unsigned width = pixels0 < 256 * 256 ? 1 : threads;
+    try {
+        forEachOnThreads(levelCount - 1, width, [&](size_t i) {
+            stopIfInterrupted();
+            filterLevel(chain[i + 1]);
+        });
+    } catch (const std::bad_alloc&) {
         throw RsString("the levels of a %u x %u picture could not be filtered: out of memory", 96, level0.width,
                        level0.height);
+    }
     return chain;
 }

@@ -24,8 +24,10 @@ bool isCutOut(const RgbaImage& image);
 // transparent pixels do not bleed into visible ones. Cut-out pictures, and
 // every picture when `oneBitAlpha` (DXT1's alpha; its levels then hold alpha
 // 0 or 255 only), keep on each level level 0's share of pixels with alpha
-// 128 or more. Large pictures' levels are filtered on `threads` threads (0:
-// every core); the levels do not depend on how many. Throws RsString for an
-// empty picture, more levels than its sides allow, or too little memory.
+// 128 or more. Large pictures' levels are filtered on the shared pool, at
+// most `threads` at once (0: as many as it has; 1: on the calling thread);
+// the levels do not depend on how many. Throws RsString for an empty
+// picture, more levels than its sides allow, or too little memory, and
+// "interrupted" once an interrupt request came (looked at between levels).
 std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCount, bool oneBitAlpha = false,
                                      unsigned threads = 0);

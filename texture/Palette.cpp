@@ -11,7 +11,10 @@
 
 #include <libimagequant.h>
 
+#include "core/Interruption.h"
 #include "core/RsString.h"
+#include "platform/Cores.h"
+#include "platform/Interrupt.h"
 
 namespace {
 
@@ -97,14 +100,24 @@ struct ResultFree {
 
 [[noreturn]] void quantiserFailed(const char* step, liq_error error)
 {
+    if (error == LIQ_ABORTED)
+        stopIfInterrupted(); // the progress callback gave up on an interrupt request
     throw RsString("the palette quantiser failed to %s (libimagequant error %d)", 96, step, static_cast<int>(error));
 }
 
+// libimagequant calls this as it goes, while choosing the palette and while
+// remapping: 0 ends the work (LIQ_ABORTED), so an interrupt request stops a
+// large texture's quantising within a fraction of a second.
+int keepGoing(float, void*) { return platform::interrupted() ? 0 : 1; }
+
 void quantise(const std::vector<RgbaImage>& levels, unsigned paletteSize, PalettedLevels& out)
 {
+    stopIfInterrupted();
+    platform::keepLibrariesOnThisThread();
     std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
     if (!attr)
         quantiserFailed("start", LIQ_OUT_OF_MEMORY);
+    liq_attr_set_progress_callback(attr.get(), keepGoing, nullptr);
     liq_set_max_colors(attr.get(), static_cast<int>(paletteSize));
     liq_set_speed(attr.get(), quantiserSpeed);
 
@@ -127,6 +140,7 @@ void quantise(const std::vector<RgbaImage>& levels, unsigned paletteSize, Palett
         quantiserFailed("build a palette", quantised);
     std::unique_ptr<liq_result, ResultFree> result(raw);
     liq_set_dithering_level(result.get(), ditheringLevel);
+    liq_result_set_progress_callback(result.get(), keepGoing, nullptr);
 
     out.indices.assign(levels.size(), {});
     for (size_t n = 0; n < levels.size(); ++n) {

@@ -43,9 +43,15 @@ void readMh2Texture(Mh2Texture& texture, RsInStream& in, const Mh2TextureRecord&
 
     if (record.bitsPerPixel == 32) {
         requireTxdSides(record);
-        // 32-bit pixels: one level, whatever the record says.
+        // 32-bit pixels: one level, whatever the record says. Without alpha
+        // unless the DDS header declares it (Korvel's import writes an alpha
+        // mask for pixels that use it).
         texture.dxtVersion = 0;
-        texture.hasAlpha = 0;
+        texture.hasAlpha = texture.raster.count >= ddsHeaderSize &&
+                                   std::memcmp(texture.raster.bytes(), "DDS ", 4) == 0 &&
+                                   ddsDeclaresAlpha(texture.raster.bytes())
+                               ? 1
+                               : 0;
         texture.mipSizes.resize(1);
         // Counted in 64 bits: 32768 x 32768 pixels of 4 bytes wrap to 0 in 32.
         const uint64_t size = levelBytes(PixelFormat::x8r8g8b8, texture.width, texture.height);
@@ -67,7 +73,8 @@ void readMh2Texture(Mh2Texture& texture, RsInStream& in, const Mh2TextureRecord&
     // 32-bit pixels without alpha.
     const PixelFormat format = pixelFormatFromDdsFourCC(header + ddsFourCCOffset).value_or(PixelFormat::x8r8g8b8);
     texture.dxtVersion = dxtVersionOf(format);
-    texture.hasAlpha = hasAlphaOf(format) ? 1 : 0;
+    // DXT1 holds alpha when the header says so (the alpha-pixels flag).
+    texture.hasAlpha = hasAlphaOf(format) || (format == PixelFormat::dxt1 && ddsDeclaresAlpha(header)) ? 1 : 0;
 
     const unsigned width = texture.width;
     const unsigned height = texture.height;

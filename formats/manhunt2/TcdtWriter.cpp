@@ -60,7 +60,8 @@ void writeDdsHeader(uint8_t* at, const RwTextureNativeSection& texture, const ui
             firstLevel = size;
         first = false;
     });
-    storeDdsHeader(at, formatOf(texture), texture.width, texture.height, levelCountOf(texture), firstLevel, previous);
+    storeDdsHeader(at, formatOf(texture), texture.width, texture.height, levelCountOf(texture), firstLevel, previous,
+                   texture.hasAlpha != 0);
 }
 
 // The pixel block of a texture: its DDS header and every level.

@@ -3,6 +3,8 @@
 #include "platform/Cores.h"
 
 #include <thread>
+
+#include <dlfcn.h>
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -22,6 +24,20 @@ unsigned coreCount()
 #endif
     unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : cores;
+}
+
+void keepLibrariesOnThisThread()
+{
+    // OpenMP keeps the team size per thread: each thread sets its own. The
+    // runtime is looked up rather than linked, so that Korvel needs none
+    // when the library is built without it.
+    using SetThreads = void (*)(int);
+    static const SetThreads setThreads =
+        reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    thread_local bool kept = false;
+    if (setThreads && !kept)
+        setThreads(1);
+    kept = true;
 }
 
 } // namespace platform

@@ -12,4 +12,8 @@ unsigned coreCount()
     return cores == 0 ? 1 : static_cast<unsigned>(cores);
 }
 
+// The Windows build compiles libimagequant without OpenMP
+// (tools/build-windows-deps.sh): its loops run on the calling thread already.
+void keepLibrariesOnThisThread() {}
+
 } // namespace platform

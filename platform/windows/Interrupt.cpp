@@ -33,4 +33,8 @@ void catchInterrupts() { SetConsoleCtrlHandler(noteRequest, TRUE); }
 
 bool interrupted() { return requested.load(); }
 
+void requestInterrupt() { requested.store(true); }
+
+void forgetInterrupt() { requested.store(false); }
+
 } // namespace platform

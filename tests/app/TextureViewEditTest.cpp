@@ -240,7 +240,8 @@ TEST_F(TextureViewEditTest, DropOnAThumbnailReplacesIt)
         const Picture& shown;
         const char* format;
     };
-    const Case cases[] = {{picturePath, decalIndex, picture, "X8R8G8B8"},
+    // The decal's pixel block declares alpha, and so does the picture.
+    const Case cases[] = {{picturePath, decalIndex, picture, "A8R8G8B8"},
                           {dir.file("small.dds"), crateIndex, small, "A8R8G8B8"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

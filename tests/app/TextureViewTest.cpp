@@ -152,7 +152,8 @@ TEST_F(TextureViewTest, ShowsEveryTextureOfAFileOfEachFormat)
                                           {"Brick_n", 32, 32, "DXT1", 1}};
     std::vector<ExpectedTexture> bullyDiffuse(bully.begin(), bully.end() - 1);
     std::vector<ExpectedTexture> manhunt = {
-        {"crate_wood", 32, 32, "DXT1", 6}, {"fence_alpha", 32, 16, "DXT5", 6}, {"blood_decal", 16, 16, "X8R8G8B8", 1}};
+        // The decal's 32-bit pixel block declares alpha.
+        {"crate_wood", 32, 32, "DXT1", 6}, {"fence_alpha", 32, 16, "DXT5", 6}, {"blood_decal", 16, 16, "A8R8G8B8", 1}};
     std::vector<ExpectedTexture> stories;
     for (const ChkTexture& t : chkSample().textures)
         stories.push_back({t.name, t.width(), t.height(), "A8R8G8B8", t.depth == 32 ? 1 : t.levelCount});

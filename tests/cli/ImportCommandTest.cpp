@@ -220,7 +220,7 @@ TEST(CliExport, PicturesGoBackUnchanged)
         SCOPED_TRACE(as);
         const CliRun exported = runCli({"export", "g.tex", "--as", as, "-o", as}, dir.path());
         ASSERT_EQ(exported.status, 0) << exported.out << exported.err;
-        EXPECT_EQ(linesOf(exported.out).front(), "exporting file: g.tex [done]");
+        EXPECT_EQ(linesOf(exported.out).back(), "exporting file: g.tex [done]");
         std::vector<std::string> arguments = {"import", "g.tex", "-o", std::string("back-") + as + ".tex"};
         for (const std::string& name : listDirectory(dir.file(as)))
             arguments.push_back(std::string(as) + "/" + name);
@@ -231,7 +231,7 @@ TEST(CliExport, PicturesGoBackUnchanged)
     }
     const CliRun both = runCli({"export", "g.tex", "a.txd", "-o", "both", "--levels", "all"}, dir.path());
     ASSERT_EQ(both.status, 0) << both.out << both.err;
-    EXPECT_EQ(listDirectory(dir.file("both")), (std::vector<std::string>{"a", "g"}));
-    EXPECT_TRUE(fileExists(dir.file("both/a/door.png")));
+    EXPECT_EQ(listDirectory(dir.file("both")), (std::vector<std::string>{"a.txd", "g.tex"}));
+    EXPECT_TRUE(fileExists(dir.file("both/a.txd/door.png")));
     EXPECT_EQ(runCli({"export", "g.tex", "--as", "tga", "-o", "x"}, dir.path()).status, 2);
 }

@@ -70,7 +70,8 @@ TEST(Mh2Convert, ConvertsPlainAndCompressedAndReportsBrokenFiles)
         EXPECT_EQ(native.width, source.width);
         EXPECT_EQ(native.height, source.height);
         EXPECT_EQ(native.dxtVersion, static_cast<unsigned>(source.format));
-        EXPECT_EQ(native.hasAlpha, source.format == Mh2Format::dxt5 ? 1 : 0);
+        // DXT5, and 32-bit pixels whose DDS header declares alpha.
+        EXPECT_EQ(native.hasAlpha, source.format == Mh2Format::dxt1 ? 0 : 1);
         ASSERT_EQ(native.levels.count, source.levels.size());
         for (unsigned level = 0; level < native.levels.count; ++level)
             EXPECT_EQ(Bytes(native.levels.data[level].bytes(),

@@ -26,7 +26,8 @@ using namespace korvel_test;
 namespace {
 
 // Awkward names: a repeat in another case, characters no file name holds,
-// a name ending in what looks like a level number, one spelling "..".
+// a name that is a level picture's of another texture ("sky.level1" and
+// level 1 of "sky" once shared a file), one spelling "..".
 std::vector<Mh2TextureSource> mh2Textures()
 {
     return {
@@ -36,6 +37,7 @@ std::vector<Mh2TextureSource> mh2Textures()
         makeMh2Texture("sky.level1", 16, 8, Mh2Format::bgra32, 1, 4),
         makeMh2Texture("wall", 8, 8, Mh2Format::dxt1, 4, 5),
         makeMh2Texture("..", 4, 4, Mh2Format::dxt5, 1, 6),
+        makeMh2Texture("sky", 8, 8, Mh2Format::dxt1, 3, 7),
     };
 }
 
@@ -90,10 +92,14 @@ std::vector<RsString> exportAll(const std::string& gamePath, const std::string& 
                                 bool allLevels)
 {
     std::vector<RsString> paths = exportTextures(readAnyTextures(gamePath.c_str()), folder.c_str(), format, allLevels);
+    const size_t pictures = paths.size();
     if (allLevels)
-        for (const std::string& name : listDirectory(folder))
-            if (name.find(".level") != std::string::npos && name.find("sky.level1.png") == std::string::npos)
-                paths.push_back((folder + "/" + name).c_str());
+        for (const std::string& name : listDirectory(folder)) {
+            const std::string path = folder + "/" + name;
+            if (name.find(".level") != std::string::npos &&
+                std::none_of(paths.begin(), paths.begin() + pictures, [&](const RsString& p) { return path == p.c_str(); }))
+                paths.push_back(path.c_str());
+        }
     return paths;
 }
 

@@ -53,7 +53,8 @@ void expectTextures(const Tcdt& tcdt, const std::vector<Mh2TextureSource>& sourc
         EXPECT_EQ(t.width, s.width);
         EXPECT_EQ(t.height, s.height);
         EXPECT_EQ(t.dxtVersion, static_cast<unsigned>(s.format));
-        EXPECT_EQ(t.hasAlpha, s.format == Mh2Format::dxt5 ? 1 : 0);
+        // The writer's 32-bit pixel blocks declare alpha (mask and flag).
+        EXPECT_EQ(t.hasAlpha, s.format == Mh2Format::dxt5 || s.format == Mh2Format::bgra32 ? 1 : 0);
         EXPECT_EQ(t.dataOffset(), 128u);
         Bytes levels;
         std::vector<unsigned> sizes;
@@ -143,7 +144,7 @@ TEST(Tcdt, RecordFieldsTheReaderDecides)
     EXPECT_EQ(tcdt.data[0].mipSizes.count, 1u);
     EXPECT_EQ(tcdt.data[0].mipSizes.data[0], 8192u);
     EXPECT_EQ(tcdt.data[0].dxtVersion, 0);
-    EXPECT_EQ(tcdt.data[0].hasAlpha, 0);
+    EXPECT_EQ(tcdt.data[0].hasAlpha, 1); // its DDS header has an alpha mask
     // A pixel block too short for that level fails as the writer's copy of the
     // level would.
     for (int i = 0; i < 4; ++i)

@@ -1,0 +1,113 @@
+// export and import of several files and whole trees end to end: one
+// sub-folder per game file, mirrored as convert mirrors, no picture
+// replacing another of the same run, and the tree taken back file by file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/cli/CliTestSupport.h"
+#include "tests/support/Mh2ConsoleWriter.h"
+#include "tests/support/Mh2Writer.h"
+#include "tests/support/NifWriter.h"
+
+using namespace korvel_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every regular file under `root`, as paths relative to it, sorted.
+std::vector<std::string> treeOf(const std::string& root)
+{
+    std::vector<std::string> files;
+    if (!fs::exists(root))
+        return files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file())
+            files.push_back(fs::relative(it->path(), root).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Bytes pcFile(unsigned seed)
+{
+    return writePcTcdt({makeMh2Texture("door", 16, 16, Mh2Format::dxt1, 3, seed),
+                        makeMh2Texture("sign", 8, 4, Mh2Format::bgra32, 1, seed + 1)});
+}
+
+// The game tree: two dictionaries of one name for two platforms, a second
+// file beside one of them, and a file at the top.
+void writeGame(const TempDir& dir)
+{
+    fs::create_directories(dir.file("game/PS2"));
+    fs::create_directories(dir.file("game/PSP"));
+    writeFile(dir.file("game/PS2/GLOBAL.TXD"), ps2Sample());
+    writeFile(dir.file("game/PSP/GLOBAL.TXD"), pspSample());
+    writeFile(dir.file("game/PSP/level.tex"), pcFile(1));
+    writeFile(dir.file("game/top.tex"), pcFile(5));
+}
+
+} // namespace
+
+// Several files each get the sub-folder their path below the folder they
+// share names, file name and extension included; files of one folder sit
+// side by side; a single file writes into the folder itself.
+TEST(CliExportTree, SeveralFilesKeepApart)
+{
+    TempDir dir;
+    writeGame(dir);
+    CliRun run = runCli({"export", "game/PS2/GLOBAL.TXD", "game/PSP/GLOBAL.TXD", "-o", "x"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> ps2 = listDirectory(dir.file("x/PS2/GLOBAL.TXD"));
+    const std::vector<std::string> psp = listDirectory(dir.file("x/PSP/GLOBAL.TXD"));
+    EXPECT_EQ(listDirectory(dir.file("x")), (std::vector<std::string>{"PS2", "PSP"}));
+    EXPECT_FALSE(ps2.empty());
+    EXPECT_FALSE(psp.empty());
+    // Every picture reported is one written: each line names its own file.
+    std::vector<std::string> reported;
+    for (const std::string& line : linesOf(run.out))
+        if (line.rfind("  ", 0) == 0)
+            reported.push_back(line.substr(2));
+    EXPECT_EQ(reported.size(), ps2.size() + psp.size());
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(std::unique(reported.begin(), reported.end()), reported.end());
+    EXPECT_EQ(linesOf(run.out).back(), "exporting file: game/PSP/GLOBAL.TXD [done]");
+
+    run = runCli({"export", "game/PSP/GLOBAL.TXD", "game/PSP/level.tex", "-o", "side", "-q"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(listDirectory(dir.file("side")), (std::vector<std::string>{"GLOBAL.TXD", "level.tex"}));
+
+    run = runCli({"export", "game/PSP/level.tex", "-o", "one"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "  one/door.png\n  one/sign.png\nexporting file: game/PSP/level.tex [done]\n");
+}
+
+// export -r mirrors the tree as convert -r does, one sub-folder per game
+// file, the same with any number of jobs; two files that would share a
+// sub-folder are not both exported, and the failures are listed at the end.
+TEST(CliExportTree, RecursiveExportMirrorsTheTree)
+{
+    TempDir dir;
+    writeGame(dir);
+    CliRun serial = runCli({"export", "-r", "game", "-o", "serial", "--jobs", "1"}, dir.path());
+    ASSERT_EQ(serial.status, 0) << serial.out << serial.err;
+    CliRun parallel = runCli({"export", "-r", "game", "-o", "serial", "--jobs", "4"}, dir.path());
+    ASSERT_EQ(parallel.status, 0) << parallel.out << parallel.err;
+    EXPECT_EQ(parallel.out, serial.out);
+    std::vector<std::string> folders;
+    for (const std::string& file : treeOf(dir.file("serial")))
+        folders.push_back(fs::path(file).parent_path().generic_string());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{"PS2/GLOBAL.TXD", "PSP/GLOBAL.TXD", "PSP/level.tex", "top.tex"}));
+    EXPECT_EQ(treeOf(dir.file("serial/PSP/level.tex")), (std::vector<std::string>{"door.png", "sign.png"}));
+
+    // game/PS2 and game/PSP, scanned as two trees, both hold GLOBAL.TXD.
+    CliRun clash = runCli({"export", "-r", "game/PS2", "game/PSP", "-o", "clash"}, dir.path());
+    EXPECT_EQ(clash.status, 1);
+    EXPECT_NE(clash.out.find("exporting file: game/PSP/GLOBAL.TXD [failed]\nnot exported: its pictures would "
+                             "replace those written for game/PS2/GLOBAL.TXD\n"),
+              std::string::npos)
+        << clash.out;
+    EXPECT_EQ(clash.err, "korvel-convert: 1 of 3 files failed:\n  game/PSP/GLOBAL.TXD\n");
+    EXPECT_EQ(treeOf(dir.file("clash/GLOBAL.TXD")), treeOf(dir.file("serial/PS2/GLOBAL.TXD")));
+}

@@ -1,0 +1,141 @@
+// The worker pool: every item once, work nested three deep (files, textures,
+// rows) on a small pool without deadlock and without more items running at
+// once than the pool has threads, widths held, and a failure that stops the
+// batch and reaches its caller.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "core/WorkThreads.h"
+
+namespace {
+
+// Counts the items running at once and the most seen.
+struct Concurrency {
+    std::atomic<unsigned> now{0}, most{0};
+    void enter()
+    {
+        const unsigned n = ++now;
+        for (unsigned seen = most.load(); n > seen && !most.compare_exchange_weak(seen, n);) {
+        }
+    }
+    void leave() { --now; }
+};
+
+TEST(WorkThreads, NestedWorkRunsEveryItemOnceOnThePoolsThreadsAlone)
+{
+    for (unsigned workers : {0u, 1u, 3u}) {
+        SCOPED_TRACE("workers " + std::to_string(workers));
+        WorkThreads pool(workers);
+        constexpr size_t files = 6, textures = 5, rows = 40;
+        std::vector<std::atomic<unsigned>> runs(files * textures * rows);
+        Concurrency leaves;
+        std::mutex idsLock;
+        std::set<std::thread::id> ids;
+        WorkLimits filesAtOnce;
+        filesAtOnce.width = 2;
+        pool.run(files, filesAtOnce, [&](size_t f) {
+            pool.run(textures, [&](size_t t) {
+                pool.run(rows, [&](size_t r) {
+                    leaves.enter();
+                    {
+                        std::lock_guard<std::mutex> hold(idsLock);
+                        ids.insert(std::this_thread::get_id());
+                    }
+                    // Long enough for the other threads to take items.
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    ++runs[(f * textures + t) * rows + r];
+                    leaves.leave();
+                });
+            });
+        });
+        for (const auto& count : runs)
+            ASSERT_EQ(count.load(), 1u);
+        EXPECT_LE(leaves.most.load(), pool.threadCount());
+        EXPECT_LE(ids.size(), pool.threadCount());
+        if (workers > 0) {
+            EXPECT_GT(ids.size(), 1u); // the work was shared
+        }
+    }
+}
+
+TEST(WorkThreads, AWidthBoundsTheItemsOfABatchRunningAtOnce)
+{
+    WorkThreads pool(5);
+    for (unsigned width : {1u, 2u, 4u}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        Concurrency items;
+        WorkLimits limits;
+        limits.width = width;
+        pool.run(60, limits, [&](size_t) {
+            items.enter();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            items.leave();
+        });
+        EXPECT_LE(items.most.load(), width);
+    }
+}
+
+TEST(WorkThreads, AFailureStartsNoFurtherItemAndReachesTheCaller)
+{
+    WorkThreads pool(3);
+    std::atomic<size_t> started{0};
+    try {
+        pool.run(10000, [&](size_t i) {
+            ++started;
+            // A failure inside nested work travels up through both levels.
+            pool.run(4, [&](size_t j) {
+                if (i == 50 && j == 2)
+                    throw std::runtime_error("item 50");
+            });
+        });
+        FAIL() << "no failure came";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "item 50");
+    }
+    EXPECT_LT(started.load(), 10000u);
+    // The pool goes on working after a failure.
+    std::atomic<size_t> done{0};
+    pool.run(100, [&](size_t) { ++done; });
+    EXPECT_EQ(done.load(), 100u);
+}
+
+TEST(WorkThreads, ItemsNotReadyWaitForAWake)
+{
+    // Item i may start once i - 3 is done: a window of 3, as the batch
+    // runner holds the files finished and not yet reported.
+    WorkThreads pool(4);
+    std::atomic<size_t> done{0};
+    std::atomic<size_t> mostAhead{0};
+    std::atomic<size_t> started{0};
+    WorkLimits limits;
+    limits.ready = [&](size_t i) { return i < done.load() + 3; };
+    std::mutex order;
+    std::vector<bool> finished(200);
+    pool.run(200, limits, [&](size_t i) {
+        const size_t ahead = ++started - done.load();
+        for (size_t seen = mostAhead.load(); ahead > seen && !mostAhead.compare_exchange_weak(seen, ahead);) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        {
+            // `done` counts the items finished in order, as reports do.
+            std::lock_guard<std::mutex> hold(order);
+            finished[i] = true;
+            size_t d = done.load();
+            while (d < finished.size() && finished[d])
+                ++d;
+            done.store(d);
+        }
+        pool.wake();
+    });
+    EXPECT_EQ(done.load(), 200u);
+    EXPECT_LE(mostAhead.load(), 3u);
+}
+
+} // namespace

@@ -199,14 +199,15 @@ TEST(TxdOutput, MipmapsCompleteTheChainAndKeepTheLevelsHeld)
 
 TEST(TxdOutput, TargetsTakeTheNearestFormatTheirFilesHold)
 {
-    const Bytes file = writeTcdt({
-        pixels32("opaque", 16, 16, [](size_t) { return 255; }),
-        makeMh2Texture("blocks", 16, 16, Mh2Format::dxt1, 5, 9),
-    });
-    const TextureSet source = readSet(file);
+    NifWriter nif;
+    nif.addTexture("opaque.tga", nifTrueColourImage(nifRgb, 16, 16, 1, 3));
+    nif.addTexture("blocks.tga", nifDxtImage(nifDxt1, 16, 16, 5, 9));
+    const Bytes file = nif.bytes();
+    const TextureSet source = readSet(file, InputFormat::bully);
+    ASSERT_EQ(*pixelFormatOf(source[0]), PixelFormat::x8r8g8b8);
 
     // San Andreas holds both as they are.
-    TextureSet sa = readSet(file);
+    TextureSet sa = readSet(file, InputFormat::bully);
     TxdOutputOptions options;
     options.target = txdTargetByName("sa");
     prepareForTxd(sa, options);
@@ -217,7 +218,7 @@ TEST(TxdOutput, TargetsTakeTheNearestFormatTheirFilesHold)
     // C8888 only: the opaque texture goes there, exactly, and says so.
     for (const char* name : {"vc", "iii"}) {
         SCOPED_TRACE(name);
-        TextureSet set = readSet(file);
+        TextureSet set = readSet(file, InputFormat::bully);
         options.target = txdTargetByName(name);
         prepareForTxd(set, options);
         EXPECT_EQ(*pixelFormatOf(set[0]), PixelFormat::a8r8g8b8);

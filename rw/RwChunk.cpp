@@ -38,3 +38,11 @@ void RwStringSection::readData(RsInStream& in, unsigned end)
         in.read(data, n);
     }
 }
+
+RsString rwVersionText(uint32_t stamp)
+{
+    const uint32_t version =
+        stamp & 0xFFFF0000u ? (((stamp >> 14) & 0x3FF00) + 0x30000) | ((stamp >> 16) & 0x3F) : stamp << 8;
+    const RsString major("%u.%u", 16, version >> 16 & 0xF, version >> 12 & 0xF);
+    return RsString("%s.%u.%u", 32, major.c_str(), version >> 8 & 0xF, version & 0xFF);
+}

@@ -10,6 +10,13 @@
 // Every header this system writes carries this version stamp.
 constexpr uint32_t rwVersionStamp = 0x1803FFFF;
 
+// The RenderWare version a stamp names, as tools show it ("3.6.0.3"). Stamps
+// of versions after 3.1.0.0 pack the version and a build number
+// (0x1803FFFF: 3.6.0.3, build 0xFFFF); older ones hold the version shifted
+// right by 8 (0x00000310: 3.1.0.0), and files use that form for later
+// versions too (0x00000350: 3.5.0.0).
+RsString rwVersionText(uint32_t stamp);
+
 enum RwChunkType : uint32_t {
     rwStructChunk = 1,
     rwStringChunk = 2,

@@ -1,6 +1,8 @@
 // The texture dictionary chunk: count, texture natives, empty extension.
 #include "rw/TextureDictionary.h"
 
+#include <algorithm>
+
 #include "rw/TxdTarget.h"
 
 unsigned RwTextureDictionarySection::childrenSize()
@@ -19,6 +21,29 @@ void RwTextureDictionarySection::writeStruct(RsOutStream& out)
     out.writeUInt32(deviceId == 0 ? count : (count & 0xFFFF) | uint32_t(deviceId) << 16);
 }
 
+void RwTextureDictionarySection::readStruct(RsInStream& in, unsigned end)
+{
+    const unsigned position = in.tell();
+    RwChunkHeader header = RwChunkHeader::read(in, end > position ? end - position : 0);
+    if (header.type != rwStructChunk || header.size < 4)
+        throw RsString("malformed RenderWare chunk: expected a struct of at least 4 bytes at position %u", 80,
+                       position);
+    const unsigned structEnd = in.tell() + header.size;
+    uint8_t fields[4];
+    in.read(fields, 4);
+    // RenderWare 3.6 files keep a device id in the upper half, where older
+    // ones held the count's upper bits (always zero).
+    const unsigned n = loadLE16(fields);
+    deviceId = loadLE16(fields + 2);
+    // Every element is a chunk of at least its 12-byte header.
+    const unsigned left = end > structEnd ? end - structEnd : 0;
+    if (n > left / 12)
+        throw RsString("malformed RenderWare chunk: %u elements cannot fit in %u bytes", 80, n, left);
+    in.moveTo(structEnd);
+    release();
+    allocate(n, nullptr);
+}
+
 void RwTextureDictionarySection::readData(RsInStream& in, unsigned end)
 {
     RwListSection::readData(in, end);
@@ -32,14 +57,27 @@ void RwTextureDictionarySection::readData(RsInStream& in, unsigned end)
 void readTxd(RsInStream& in, RwTextureDictionarySection& dictionary)
 {
     in.moveTo(0);
-    if (in.size() < 12)
+    const unsigned size = in.size();
+    // Archives hold zero-byte files named .txd: an empty dictionary.
+    if (size == 0) {
+        dictionary.release();
+        return;
+    }
+    if (size < 12)
         throw RsString("not a valide %s format", 32, "TXD");
-    uint8_t first[4];
-    in.read(first, 4);
-    in.moveTo(0);
-    if (loadLE32(first) != rwTextureDictionaryChunk)
+    uint8_t header[12];
+    in.read(header, 12);
+    if (loadLE32(header) != rwTextureDictionaryChunk)
         throw RsString("not a valide %s format", 32, "TXD");
-    dictionary.readSection(in, in.size());
+    dictionary.stamp = loadLE32(header + 8);
+    // One tool writes a dictionary size that counts the chunk's own header,
+    // which runs 12 bytes past the file: the chunk ends with the file then.
+    // Bytes after the dictionary (zeros up to a 2 KiB sector) are left.
+    const uint64_t end = std::min<uint64_t>(12 + uint64_t(loadLE32(header + 4)), size);
+    dictionary.readData(in, static_cast<unsigned>(end));
+    if (in.tell() > end)
+        throw RsString("malformed RenderWare chunk: chunk at position %u is larger than declared", 80, 0u);
+    dictionary.loaded = 1;
 }
 
 void writeTxd(RsOutStream& out, const RsString& name, RasterTexture* const* textures, unsigned count,

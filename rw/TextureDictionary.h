@@ -18,13 +18,21 @@ public:
     // The texture natives, then an empty extension chunk.
     unsigned childrenSize() override;
     void writeChildren(RsOutStream& out) override;
+    void readStruct(RsInStream& in, unsigned end) override;
     void readData(RsInStream& in, unsigned end) override;
 
+    // The device the dictionary was made for: 0 none, 1 Direct3D 8, 2
+    // Direct3D 9, 6 PS2, others rare (the games ignore it).
     uint16_t deviceId = 0;
+    // The dictionary chunk's version stamp.
+    uint32_t stamp = rwVersionStamp;
 };
 
-// Reads a whole TXD file (a texture dictionary chunk of Direct3D 9 texture
-// natives) from `in`, checking every chunk against what its parent holds.
+// Reads a whole TXD file (a texture dictionary chunk of Direct3D 8 or 9, PS2
+// or Xbox texture natives) from `in`, checking every chunk against what its
+// parent holds. Tolerates what real files carry: an empty file (no
+// textures), bytes after the dictionary (archive sector padding), and a
+// dictionary size that counts its own header.
 void readTxd(RsInStream& in, RwTextureDictionarySection& dictionary);
 
 // The base name of the input file a dictionary was read from.

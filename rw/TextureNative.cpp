@@ -1,14 +1,31 @@
-// Writing and reading the Direct3D 9 texture native chunk.
+// The texture native chunk: written as a Direct3D 9 native, or in the layout
+// it was read with; read by the reader of its platform.
 #include "rw/TextureNative.h"
+
+#include "rw/native/D3dNative.h"
 
 namespace {
 
-constexpr uint32_t platformDirect3D9 = 9;
-constexpr uint32_t rasterPalettes = 0x2000 | 0x4000; // PAL8, PAL4
 constexpr uint8_t rasterTypeTexture = 4;
 constexpr uint32_t rasterC1555 = 0x0100;
 
 } // namespace
+
+const char* rwPlatformName(uint32_t platform)
+{
+    switch (platform) {
+    case rwPlatformD3d8:
+        return "Direct3D 8";
+    case rwPlatformD3d9:
+        return "Direct3D 9";
+    case rwPlatformPs2:
+        return "PS2";
+    case rwPlatformXbox:
+        return "Xbox";
+    default:
+        return nullptr;
+    }
+}
 
 void RwTextureNativeSection::MapDictionary::fillLevels(BufferStream& raster, const DataArray<unsigned int>& sizes)
 {
@@ -33,17 +50,53 @@ PixelFormat RwTextureNativeSection::pixelFormat() const
     return *format;
 }
 
+void RwTextureNativeSection::writeSection(RsOutStream& out)
+{
+    RwChunkHeader{rwTextureNativeChunk, dataSize(), layout.stamp}.write(out);
+    writeData(out);
+}
+
+void RwTextureNativeSection::writeData(RsOutStream& out)
+{
+    RwChunkHeader{rwStructChunk, structSize(), layout.structStamp}.write(out);
+    writeStruct(out);
+    writeChildren(out);
+}
+
 unsigned RwTextureNativeSection::structSize()
 {
+    if (layout.readOnly())
+        throw RsString("the texture %s is a %s native, which Korvel reads but does not write", 128, name.c_str(),
+                       rwPlatformName(layout.platform) ? rwPlatformName(layout.platform) : "foreign");
+    if (layout.stored)
+        return d3dNativeStructSize(*this);
     unsigned total = textureNativeHeaderSize;
     levels.forEachLevel([&](const uint8_t*, unsigned size) { total += 4 + size; });
     return total;
 }
 
+unsigned RwTextureNativeSection::childrenSize()
+{
+    extensionSize = static_cast<uint32_t>(layout.extension.size());
+    return extensionSize + 12;
+}
+
+void RwTextureNativeSection::writeChildren(RsOutStream& out)
+{
+    RwChunkHeader{rwExtensionChunk, static_cast<uint32_t>(layout.extension.size()), layout.extensionStamp}.write(out);
+    if (!layout.extension.empty())
+        out.writeBlock(layout.extension.data(), static_cast<unsigned>(layout.extension.size()));
+}
+
 void RwTextureNativeSection::writeStruct(RsOutStream& out)
 {
+    if (layout.stored) {
+        structSize(); // refuses the platforms that are only read
+        writeD3dNative(out, *this);
+        return;
+    }
     uint8_t header[textureNativeHeaderSize] = {};
-    storeLE32(header + 0, platformDirect3D9);
+    storeLE32(header + 0, rwPlatformD3d9);
     storeLE32(header + 4, filterFlags);
     // Name and mask form one 64-byte area; a long name runs into the mask.
     std::snprintf(reinterpret_cast<char*>(header + 8), 64, "%s", name.c_str());
@@ -73,64 +126,54 @@ void RwTextureNativeSection::writeStruct(RsOutStream& out)
 void RwTextureNativeSection::readData(RsInStream& in, unsigned end)
 {
     // Messages name the texture native chunk, whose header lies just before.
-    unsigned start = in.tell();
-    unsigned position = start >= 12 ? start - 12 : 0;
+    const unsigned start = in.tell();
+    const unsigned position = start >= 12 ? start - 12 : 0;
+    if (start >= 12) {
+        in.moveTo(start - 4);
+        layout.stamp = in.readUInt32();
+    }
     RwChunkHeader header = RwChunkHeader::read(in, end - start);
-    if (header.type != rwStructChunk || header.size < textureNativeHeaderSize)
+    if (header.type != rwStructChunk || header.size < 4)
         throw RsString("malformed texture native at position %u: its struct holds no texture header", 80, position);
-    unsigned structEnd = in.tell() + header.size;
-
-    uint8_t fields[textureNativeHeaderSize];
-    in.read(fields, textureNativeHeaderSize);
-    if (loadLE32(fields) != platformDirect3D9)
-        throw RsString("texture native at position %u is for platform %u, not Direct3D 9", 80, position,
-                       loadLE32(fields));
-    filterFlags = loadLE32(fields + 4);
-    char nameArea[65];
-    std::memcpy(nameArea, fields + 8, 64);
-    nameArea[64] = 0;
-    name = nameArea;
-    uint32_t d3d = loadLE32(fields + 76);
-    // Palettised natives (raster format PAL4 or PAL8) carry a palette before
-    // their levels, whatever Direct3D format they name.
-    if (loadLE32(fields + 72) & rasterPalettes)
-        throw RsString("the texture %s (texture native at position %u) is palettised: only DXT and 32-bit textures "
-                       "can be read",
-                       128, name.c_str(), position);
-    std::optional<PixelFormat> format = pixelFormatFromDirect3D(d3d);
-    if (!format)
-        throw RsString("the texture %s (texture native at position %u) has the unsupported Direct3D format %u", 128,
-                       name.c_str(), position, d3d);
-    setPixelFormat(*this, *format);
-    width = loadLE16(fields + 80);
-    height = loadLE16(fields + 82);
-    unsigned levelCount = fields[85];
-    // DXT natives keep their alpha in the flags byte, 32-bit ones in the
-    // Direct3D format.
-    if (isDxt(*format))
-        hasAlpha = fields[87] & 1;
-
-    // Each level is at least its 4-byte size.
-    if (levelCount > (structEnd - in.tell()) / 4)
-        throw RsString("texture native at position %u declares %u levels that its struct cannot hold", 80, position,
-                       levelCount);
-    levels.resize(levelCount);
-    for (TexRasterStream& level : levels) {
-        unsigned n = in.readUInt32();
-        // The size field itself may already lie past the end of the struct.
-        unsigned left = in.tell() <= structEnd ? structEnd - in.tell() : 0;
-        if (n > left)
-            throw RsString("texture native at position %u has a level of %u bytes, more than its struct holds", 96,
-                           position, n);
-        level.resize(n);
-        level.readContent(in);
+    layout.structStamp = header.version;
+    const unsigned structEnd = in.tell() + header.size;
+    const unsigned platform = in.readUInt32();
+    in.moveTo(structEnd - header.size);
+    layout.platform = platform;
+    if (platform == rwPlatformD3d8 || platform == rwPlatformD3d9) {
+        if (header.size < textureNativeHeaderSize)
+            throw RsString("malformed texture native at position %u: its struct holds no texture header", 80,
+                           position);
+        readD3dNative(in, structEnd, position, *this);
+    } else {
+        // Natives of another platform: named by the Direct3D layout's name
+        // and raster format fields where the struct is long enough to hold
+        // them, as most platforms share them.
+        RsString foreignName("(unnamed)");
+        uint32_t raster = 0;
+        if (header.size >= 76) {
+            uint8_t fields[76];
+            in.read(fields, 76);
+            foreignName = RsString::fromSpan(reinterpret_cast<const char*>(fields + 8), 32);
+            raster = loadLE32(fields + 72);
+        }
+        const RsString named("the texture %s (texture native at position %u)", 96, foreignName.c_str(), position);
+        const char* known = rwPlatformName(platform);
+        if (known)
+            throw RsString("%s is a %s native of raster format 0x%X, which Korvel can't read yet", 192, named.c_str(),
+                           known, raster);
+        throw RsString("%s is for the unknown platform %u, raster format 0x%X", 192, named.c_str(), platform, raster);
     }
     in.moveTo(structEnd);
 
-    // The extension chunk that closes the texture native.
-    unsigned extensionPosition = in.tell();
+    // The extension chunk that closes the texture native: its plugins (sky
+    // mipmap, anisotropy, any other) are kept as bytes.
+    const unsigned extensionPosition = in.tell();
     RwChunkHeader extension = RwChunkHeader::read(in, end - extensionPosition);
     if (extension.type != rwExtensionChunk)
         throw RsString("malformed texture native: expected an extension chunk at position %u", 80, extensionPosition);
-    in.moveBy(extension.size);
+    layout.extensionStamp = extension.version;
+    layout.extension.resize(extension.size);
+    if (extension.size)
+        in.read(layout.extension.data(), extension.size);
 }

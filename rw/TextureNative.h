@@ -1,10 +1,55 @@
-// One texture as a Direct3D 9 texture native chunk: a struct with an 88-byte
-// texture header and every mip level, then an empty extension chunk.
+// One texture as a texture native chunk: a struct with the platform's
+// texture header and every mip level, then an extension chunk. Textures made
+// here are written as Direct3D 9 natives with an empty extension; natives read
+// from a file (Direct3D 8 and 9, and through their readers PS2 and Xbox) keep
+// how they were stored, so that one written back keeps its platform, raster
+// format, palette, version stamps and extension bytes.
 #pragma once
+
+#include <vector>
 
 #include "rw/RwChunk.h"
 #include "texture/PixelFormat.h"
 #include "texture/RasterTexture.h"
+
+// The platform id that opens a native's struct.
+enum RwPlatform : uint32_t {
+    rwPlatformXbox = 5,
+    rwPlatformD3d8 = 8,
+    rwPlatformD3d9 = 9,
+    rwPlatformPs2 = 0x00325350, // "PS2\0"
+};
+// "Direct3D 8", "Direct3D 9", "PS2", "Xbox"; nullptr for any other id.
+const char* rwPlatformName(uint32_t platform);
+
+// How a native was stored, beyond what the texture model holds. A texture
+// made here has the defaults: a Direct3D 9 native of the stamp this system
+// writes, fields from its pixel format, an empty extension.
+struct RwNativeLayout {
+    uint32_t platform = rwPlatformD3d9;
+    // The stamps of the native chunk, its struct and its extension: chunks
+    // grafted from other tools carry stamps of their own.
+    uint32_t stamp = rwVersionStamp;
+    uint32_t structStamp = rwVersionStamp;
+    uint32_t extensionStamp = rwVersionStamp;
+    // The extension chunk's payload (sky mipmap, anisotropy, unknown
+    // plugins), byte for byte.
+    std::vector<uint8_t> extension;
+    bool stored = false;         // read from a file: the fields below hold what it stored
+    PixelFormat storedFormat = PixelFormat::dxt1; // the format those fields name
+    uint32_t rasterFormat = 0;   // with its flags
+    uint32_t formatField = 0;    // offset 76: Direct3D 8 hasAlpha, Direct3D 9 Direct3D format
+    uint8_t depth = 0;
+    uint8_t rasterType = 4;
+    uint8_t lastByte = 0;        // offset 87: Direct3D 8 DXT version, Direct3D 9 flags
+    // 8 or 4 when the levels were stored as indices into a palette of
+    // paletteEntries colours (then held here as 32-bit pixels); 0 otherwise.
+    uint8_t paletteDepth = 0;
+    uint16_t paletteEntries = 0;
+    RsString mask;               // the mask (alpha) texture's name
+    // Natives of PS2 and Xbox are read, not written.
+    bool readOnly() const { return platform != rwPlatformD3d8 && platform != rwPlatformD3d9; }
+};
 
 class RwTextureNativeSection : public RsTexture, public RwExtendableContainerSection<rwTextureNativeChunk> {
 public:
@@ -56,8 +101,15 @@ public:
     RwTextureNativeSection(const RwTextureNativeSection&) = default;
     RwTextureNativeSection& operator=(const RwTextureNativeSection&) = default;
 
+    // The chunks carry the layout's stamps, and the extension its bytes.
+    void writeSection(RsOutStream& out) override;
+    void writeData(RsOutStream& out) override;
     unsigned structSize() override;
+    unsigned childrenSize() override;
     void writeStruct(RsOutStream& out) override;
+    void writeChildren(RsOutStream& out) override;
+    // Reads a native of any platform Korvel knows, dispatching on its
+    // platform id.
     void readData(RsInStream& in, unsigned end) override;
 
     // The format of this texture's levels; fails for a DXT version that
@@ -66,6 +118,7 @@ public:
 
     uint32_t filterFlags = 0x1106;
     MapDictionary levels;
+    RwNativeLayout layout;
 };
 
 // The 88-byte header as it lies in the struct chunk.

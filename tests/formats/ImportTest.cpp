@@ -374,9 +374,8 @@ TEST(Import, UnwritableTexturesFail)
         {"chain a record can't give", false, {randomTexture("Wall", 1, 24, 24, 3, 1)},
          "the texture Wall (24 x 24) has mip levels that a Manhunt 2 record can't describe"},
         {"24-bit", true, {randomTexture("Wall", 0, 8, 8, 1, 1)},
-         "t.txd: the texture Wall (texture native at position 28) has the unsupported Direct3D format 20", 128, 20},
-        {"palettised", false, {randomTexture("Wall", 0, 8, 8, 1, 1)},
-         "t.txd: the texture Wall (texture native at position 28) is palettised", 124, 0x2500},
+         "t.txd: the texture Wall (texture native at position 28, Direct3D 9) has the unsupported Direct3D format 20",
+         128, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -236,8 +236,8 @@ TEST(TxdReader, MalformedFilesFailWithAMessage)
     fillTexture(dictionary.data[0], "t", 4, 4, 0, 0, {64});
     const Bytes good = written(dictionary);
 
-    // Every truncation fails cleanly.
-    for (size_t n = 0; n < good.size(); ++n) {
+    // Every truncation fails cleanly (an empty file is an empty dictionary).
+    for (size_t n = 1; n < good.size(); ++n) {
         BufferStream in(static_cast<unsigned>(n), good.data());
         RwTextureDictionarySection section;
         EXPECT_NE(failureOf([&] { readTxd(in, section); }), "<no failure>") << n;
@@ -249,10 +249,10 @@ TEST(TxdReader, MalformedFilesFailWithAMessage)
     };
     const Corruption corruptions[] = {
         {0, 7, "not a valide TXD format"},
-        {4, 0xFFFFFF00u, "malformed RenderWare chunk: chunk at position 0 declares 4294967040 bytes, more than its "
-                         "parent holds"},
-        {24, 0x10000000u, "malformed RenderWare chunk: 268435456 elements cannot fit in 204 bytes"},
-        {52, 8, "texture native at position 28 is for platform 8, not Direct3D 9"},
+        {32, 0xFFFFFF00u, "malformed RenderWare chunk: chunk at position 28 declares 4294967040 bytes, more than its "
+                          "parent holds"},
+        {24, 0x1000u, "malformed RenderWare chunk: 4096 elements cannot fit in 204 bytes"},
+        {52, 13, "the texture t (texture native at position 28) is for the unknown platform 13, raster format 0x600"},
         {52 + 88, 1000, "texture native at position 28 has a level of 1000 bytes, more than its struct holds"},
     };
     for (const Corruption& c : corruptions) {

@@ -736,8 +736,13 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
         if (made) {
             try {
                 target->requireFormat(*made);
+                // A size the console can't store fails here, where the
+                // picture can be named.
+                if (target->kind == Target::manhunt2Ps2Psp)
+                    requirePs2PspSize(target->plain->bytes() + target->tcdt.recordOffsets.data[index], *made,
+                                      target->tcdt.platform == Mh2Platform::ps2);
             } catch (const RsString& failure) {
-                throw RsString("%s: %s", 256, path.c_str(), failure.c_str());
+                throw message("%s: %s", path.c_str(), failure.c_str());
             }
             replacements[index] = made.get();
             pictures.push_back(std::move(made));

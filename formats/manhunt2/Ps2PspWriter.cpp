@@ -5,6 +5,7 @@
 #include "formats/manhunt2/Ps2PspWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "formats/manhunt2/Mh2Frame.h"
@@ -18,7 +19,8 @@ namespace {
 
 constexpr unsigned pixelBlock = 1, paletteBlock = 2; // the frame's kinds of data block
 constexpr unsigned alignment = 16;
-constexpr unsigned pspLargestSide = 1024;
+// The texture units of both consoles address sides of at most 1024.
+constexpr unsigned largestSide = 1024;
 // Retail chains end at 8 pixels.
 constexpr unsigned smallestLevelSide = 8;
 
@@ -76,16 +78,51 @@ std::vector<RgbaImage> levelsOf(const RwTextureNativeSection& texture, unsigned 
     return levels;
 }
 
-NewTexture layOutTexture(const Ps2PspRecord& old, const RwTextureNativeSection& texture, bool ps2)
+// Fails, naming the texture, for a size that the console can't store in the
+// layout of the texture `old`: sides over 1024, a PS2 texture the game
+// swizzled given sides that are not powers of two, a PSP palette texture
+// whose rows don't fill its 8-row tiles.
+void requireSize(const Ps2PspRecord& old, unsigned width, unsigned height, bool ps2)
 {
     const char* name = old.name.c_str();
+    if (width > largestSide || height > largestSide)
+        throw RsString(ps2 ? "the texture %s is %u x %u pixels: the PS2 holds sides of at most 1024"
+                           : "the texture %s is %u x %u pixels: the PSP holds sides of at most 1024",
+                       128, name, width, height);
+    if (width == old.width && height == old.height)
+        return;
+    // A texture the game swizzled stays swizzled, which needs sides that are
+    // powers of two.
+    if (ps2 && (old.swizzle & 1) && old.depth != 32 && (!powerOfTwo(width) || !powerOfTwo(height)))
+        throw RsString("the texture %s is %u x %u pixels: a swizzled PS2 texture needs sides that are powers of two",
+                       128, name, width, height);
+    Ps2PspRecord trial = old;
+    trial.width = width;
+    trial.height = height;
+    trial.pitch = pitchFor(width, old.depth, ps2);
+    trial.levelCount = 1;
+    if (consoleLevelsHeld(ps2PspRaster(trial, ps2)) != 0)
+        return;
+    char text[400];
+    if (!ps2 && old.depth != 32)
+        std::snprintf(text, sizeof text,
+                      "the texture %s is %u x %u pixels: the PSP stores %u-bit textures in tiles of 8 rows, so it "
+                      "takes heights that are multiples of 8 (8, 16, 24, ... 1024), or any height for textures at "
+                      "most %u pixels wide",
+                      name, width, height, unsigned(old.depth), 16 * 8 / unsigned(old.depth));
+    else
+        std::snprintf(text, sizeof text, "the texture %s is %u x %u pixels, which the %s can't store at %u bits",
+                      name, width, height, ps2 ? "PS2" : "PSP", unsigned(old.depth));
+    throw RsString(text);
+}
+
+NewTexture layOutTexture(const Ps2PspRecord& old, const RwTextureNativeSection& texture, bool ps2)
+{
     const unsigned width = texture.width, height = texture.height;
+    requireSize(old, width, height, ps2);
     NewTexture result{old, {}, {}};
     Ps2PspRecord& record = result.record;
     const bool sameSize = width == old.width && height == old.height;
-    if (!ps2 && (width > pspLargestSide || height > pspLargestSide))
-        throw RsString("the texture %s is %u x %u pixels: the PSP holds sides of at most 1024", 128, name, width,
-                       height);
     if (!sameSize) {
         record.width = width;
         record.height = height;
@@ -96,12 +133,6 @@ NewTexture layOutTexture(const Ps2PspRecord& old, const RwTextureNativeSection& 
                (height >> levels) >= smallestLevelSide)
             ++levels;
         record.levelCount = static_cast<uint8_t>(levels);
-        // A texture the game swizzled stays swizzled, which needs sides that
-        // are powers of two.
-        if (ps2 && (old.swizzle & 1) && old.depth != 32 && (!powerOfTwo(width) || !powerOfTwo(height)))
-            throw RsString("the texture %s is %u x %u pixels: a swizzled PS2 texture needs sides that are powers "
-                           "of two",
-                           128, name, width, height);
         record.swizzle = ps2 ? swizzleBitsFor(width, height, old.depth) : 0;
     }
     ConsoleRaster raster = ps2PspRaster(record, ps2);
@@ -163,6 +194,11 @@ void describeTexture(uint8_t* to, const Ps2PspRecord& record)
 }
 
 } // namespace
+
+void requirePs2PspSize(const uint8_t* record, const RsTexture& texture, bool ps2)
+{
+    requireSize(Ps2PspRecord(record), texture.width, texture.height, ps2);
+}
 
 void rewritePs2Psp(BufferStream& result, BufferStream& original, const Tcdt& tcdt,
                    const std::vector<const RwTextureNativeSection*>& replacements, bool ps2)

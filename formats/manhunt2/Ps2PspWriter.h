@@ -16,5 +16,10 @@
 // keeps its record, pixels and palette byte for byte. Record fields the
 // reader uses follow the new texture; the others are copied. Throws, naming
 // the texture and the limit, for a size the console can't store.
+// Fails as rewritePs2Psp would for `texture` replacing the texture whose
+// record is at `record` (which the reader has checked), before anything is
+// laid out.
+void requirePs2PspSize(const uint8_t* record, const RsTexture& texture, bool ps2);
+
 void rewritePs2Psp(BufferStream& result, BufferStream& original, const Tcdt& tcdt,
                    const std::vector<const RwTextureNativeSection*>& replacements, bool ps2);

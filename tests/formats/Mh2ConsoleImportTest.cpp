@@ -15,6 +15,7 @@
 #include "rw/TextureDictionary.h"
 #include "tests/support/Failure.h"
 #include "tests/support/Mh2ConsoleWriter.h"
+#include "tests/support/PictureWriter.h"
 #include "tests/support/TxdBytes.h"
 
 using namespace korvel_test;
@@ -351,10 +352,39 @@ TEST(Mh2ConsoleImport, Ps2PspNewSizesAndLimits)
          "the texture fence is 2048 x 8 pixels: the PSP holds sides of at most 1024"},
         {"ps2 swizzled, not powers of two", ps2Sample(), consolePicture("wall_brick", 24, 24, 1, 4, 94),
          "the texture wall_brick is 24 x 24 pixels: a swizzled PS2 texture needs sides that are powers of two"},
+        // The PS2's texture unit addresses no more than 1024 either.
+        {"ps2 over 1024", ps2Sample(), consolePicture("sign", 16, 2048, 1, 4, 95),
+         "the texture sign is 16 x 2048 pixels: the PS2 holds sides of at most 1024"},
+        // 64 pixels of 4 bits are two tiles wide: 6 rows fill no tile row.
+        {"psp height no tile row holds", pspSample(), consolePicture("fence", 64, 6, 1, 4, 96),
+         "the texture fence is 64 x 6 pixels: the PSP stores 4-bit textures in tiles of 8 rows, so it takes heights "
+         "that are multiples of 8 (8, 16, 24, ... 1024), or any height for textures at most 32 pixels wide"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_NE(failureOf([&] { import(c.game, {c.texture}); }).find(c.message), std::string::npos)
             << failureOf([&] { import(c.game, {c.texture}); });
     }
+    // One tile wide, any height is stored.
+    const TxdTexture narrow = consolePicture("fence", 32, 6, 1, 4, 97);
+    EXPECT_EQ(convert(import(pspSample(), {narrow}))[2].height, 6);
+}
+
+// A picture of a size the console can't store fails naming the picture too,
+// before anything is written.
+TEST(Mh2ConsoleImport, SizeFailuresNamePicture)
+{
+    PngOptions named;
+    named.textureName = "fence";
+    std::vector<ReplacementFile> files(1);
+    files[0].path = "edits/fence.png";
+    const Bytes png = pngFile(128, 6, gradientPicture(128, 6, 5, true), named);
+    files[0].bytes = BufferStream(static_cast<unsigned>(png.size()), png.data());
+    const Bytes game = pspSample();
+    EXPECT_EQ(failureOf([&] {
+                  GameFileImport("psp.tex", game.data(), static_cast<unsigned>(game.size()), files, ImportOptions());
+              }),
+              "edits/fence.png: the texture fence is 128 x 6 pixels: the PSP stores 4-bit textures in tiles of 8 "
+              "rows, so it takes heights that are multiples of 8 (8, 16, 24, ... 1024), or any height for textures "
+              "at most 32 pixels wide");
 }

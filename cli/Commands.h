@@ -46,13 +46,15 @@ struct ExportOptions {
 };
 
 struct ImportCommandOptions {
-    std::string gameFile;
-    std::vector<std::string> txdFiles; // TXD, PNG and DDS files
+    std::string gameFile;              // with recursive: the folder of the game files
+    std::vector<std::string> txdFiles; // TXD, PNG and DDS files, and folders of them; with recursive: the picture tree
     std::string format;                // --format: "dxt1", "dxt3", "dxt5", "argb", or empty
     std::string output; // empty with inPlace
     std::string platform; // as for convert
     bool inPlace = false;
     bool quiet = false;
+    bool recursive = false;
+    unsigned jobs = 1;
 };
 
 struct PackOptions {

@@ -102,6 +102,11 @@ ExportResult exportOne(size_t index, const ExportJob& job, const ExportOptions& 
                        });
         result.interrupted = result.texturesDone < result.textures;
     } catch (const RsString& failure) {
+        // Reading or decoding stops at its next step once a request came.
+        if (interrupted()) {
+            result.interrupted = true;
+            return result;
+        }
         result.failed = true;
         result.message = failure.c_str();
     } catch (...) {

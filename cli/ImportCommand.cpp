@@ -1,14 +1,27 @@
-// import and pack: edited TXD textures back into a game file, or into a new
-// Manhunt 2 dictionary. The work is the library's; this prints its log and
-// keeps an interruption from starting a write.
+// import and pack: edited TXD textures and pictures back into a game file,
+// or a whole tree of picture folders back into the game files they mirror,
+// or TXD textures into a new Manhunt 2 dictionary. The work is the
+// library's; this finds the files, prints the log as it comes and keeps an
+// interruption from starting a write.
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "cli/Commands.h"
+#include "cli/InputScan.h"
 #include "cli/Interrupt.h"
+#include "cli/OrderedRunner.h"
+#include "cli/Progress.h"
 #include "core/RsString.h"
+#include "core/TreeMirror.h"
 #include "formats/Formats.h"
 #include "formats/Import.h"
+#include "platform/Paths.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,10 +33,20 @@ std::vector<RsString> inputPaths(const std::vector<std::string>& paths)
     return spelled;
 }
 
+// The empty name is shown as "" rather than as nothing between two spaces.
+std::string textureLine(const char* verb, const WrittenTexture& texture)
+{
+    const std::string name = texture.name.c_str();
+    return std::string(verb) + " texture: " + (name.empty() ? "\"\"" : name) + " [" +
+           (texture.changed ? "done" : "unchanged") + "]\n";
+}
+
 void printTextures(const char* verb, const std::vector<WrittenTexture>& textures)
 {
-    for (const WrittenTexture& texture : textures)
-        std::printf("%s texture: %s [%s]\n", verb, texture.name.c_str(), texture.changed ? "done" : "unchanged");
+    for (const WrittenTexture& texture : textures) {
+        const std::string line = textureLine(verb, texture);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
 }
 
 int reportFailure(const char* verb, const std::string& path, const char* message)
@@ -38,35 +61,256 @@ int reportInterrupted()
     return interruptedStatus;
 }
 
-} // namespace
+// Thrown from the import's progress when Ctrl-C came: the import is
+// abandoned before anything is written.
+struct Interruption {};
 
-int runImport(const ImportCommandOptions& options)
+// One game file of an import and what goes into it.
+struct ImportJob {
+    std::string gamePath;
+    std::vector<std::string> files; // the TXD files and pictures given
+    std::string folder;             // or the picture folder they are taken from
+    std::string output;             // empty: the game file itself, in place
+    std::string failure;            // set when the job fails before it starts
+};
+
+struct ImportResult {
+    bool failed = false;
+    bool interrupted = false;
+    std::string message;
+    bool started = false;
+    size_t textures = 0;
+    size_t texturesDone = 0;
+};
+
+void makeParentFolder(const std::string& path)
 {
-    catchInterrupts();
+    const fs::path folder = platform::nativePath(path).parent_path();
+    if (folder.empty())
+        return;
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        fs::create_directories(folder, error);
+        // Another thread may have created it meanwhile; only its absence counts.
+        if (!fs::is_directory(folder, error))
+            throw RsString("failed to create directory %s", 128, platform::utf8Path(folder).c_str());
+    }
+}
+
+// The files a picture folder gives, the others named on one line.
+std::vector<std::string> filesOfFolder(size_t index, const std::string& folder, OrderedLog& log)
+{
+    PictureFolder found = scanPictureFolder(folder);
+    if (!found.failure.empty())
+        throw RsString(found.failure.c_str());
+    if (!found.skipped.empty()) {
+        std::string names;
+        for (const std::string& name : found.skipped)
+            names += (names.empty() ? "" : ", ") + name;
+        log.print(index, "korvel-convert: " + folder + ": skipped, not TXD, PNG or DDS files: " + names + "\n", stderr);
+    }
+    return found.files;
+}
+
+ImportResult importOne(size_t index, const ImportJob& job, const ImportCommandOptions& options, bool tree,
+                       ProgressBar& progress, OrderedLog& log)
+{
+    ImportResult result;
     try {
-        const RsString gamePath = inputPaths({options.gameFile}).front();
+        if (!job.failure.empty())
+            throw RsString(job.failure.c_str());
+        std::vector<std::string> files;
+        for (const std::string& path : job.files) {
+            if (isFolder(path)) {
+                const std::vector<std::string> found = filesOfFolder(index, path, log);
+                files.insert(files.end(), found.begin(), found.end());
+            } else {
+                files.push_back(path);
+            }
+        }
+        if (!job.folder.empty())
+            files = filesOfFolder(index, job.folder, log);
         ImportOptions picture;
         if (!options.format.empty())
             picture.format = encodedFormatByName(options.format.c_str());
         picture.platform = mh2PlatformByCommandName(options.platform.c_str());
-        GameFileImport import(gamePath, inputPaths(options.txdFiles), picture);
+        picture.texturesFound = [&](unsigned count) {
+            result.started = true;
+            result.textures = count;
+            progress.startFile(count);
+        };
+        picture.textureDone = [&](const WrittenTexture& texture) {
+            ++result.texturesDone;
+            progress.textureDone();
+            if (!options.quiet)
+                log.print(index, textureLine("replacing", texture), stdout);
+            if (interrupted())
+                throw Interruption();
+        };
+        GameFileImport import(inputPathOf(job.gamePath.c_str()), inputPaths(files), picture);
         if (interrupted())
-            return reportInterrupted();
-        if (options.inPlace) {
+            throw Interruption();
+        if (job.output.empty()) {
             import.keepBackup();
             if (interrupted())
-                return reportInterrupted();
+                throw Interruption();
             import.writeInPlace();
         } else {
-            import.write(inputPathOf(options.output.c_str()));
+            if (tree)
+                makeParentFolder(job.output);
+            import.write(inputPathOf(job.output.c_str()));
         }
-        if (!options.quiet)
-            printTextures("replacing", import.textures());
+    } catch (const Interruption&) {
+        result.interrupted = true;
     } catch (const RsString& failure) {
         // The encoding stops at its next step once a request came.
-        if (interrupted())
-            return reportInterrupted();
-        return reportFailure("importing", options.gameFile, failure.c_str());
+        if (interrupted()) {
+            result.interrupted = true;
+            return result;
+        }
+        result.failed = true;
+        result.message = failure.c_str();
+    } catch (...) {
+        result.failed = true;
+        result.message = "unexpected error";
+    }
+    return result;
+}
+
+// The jobs of a whole-tree import: every game file a recursive convert
+// takes from GAMEDIR that has its sub-folder in PICTUREDIR, and every
+// picture folder there whose game file is missing, which fails.
+std::vector<ImportJob> planTree(const ImportCommandOptions& options, std::vector<std::string>& failures,
+                                size_t& leftOut)
+{
+    const std::string& gameDir = options.gameFile;
+    const std::string& pictureDir = options.txdFiles.front();
+    std::string specs;
+    InputScan scan = scanGameFiles({gameDir}, true, nullptr, specs);
+    failures = scan.failures;
+    if (!isFolder(gameDir))
+        failures.push_back(gameDir + " is not a folder: import -r takes the folder of the game files");
+    if (!isFolder(pictureDir))
+        failures.push_back(pictureDir + " is not a folder: import -r takes the folder export -r wrote");
+    PathSpeller speller;
+    if (!options.inPlace && speller.spell(platform::nativePath(options.output)) ==
+                                speller.spell(platform::nativePath(gameDir)))
+        failures.push_back(options.output + " is the folder of the game files: give --in-place to replace them");
+    if (!failures.empty())
+        return {};
+
+    std::vector<ImportJob> jobs;
+    std::set<std::string> claimed; // the picture folders of the game files
+    for (const InputFile& file : scan.files) {
+        ImportJob job;
+        job.gamePath = file.path;
+        job.folder = mirroredPath(pictureDir, file);
+        if (!isFolder(job.folder)) {
+            ++leftOut;
+            continue;
+        }
+        claimed.insert(speller.spellPath(job.folder));
+        if (!options.inPlace) {
+            job.output = mirroredPath(options.output, file);
+            if (speller.spellPath(job.output) == speller.spellPath(job.gamePath))
+                job.failure = "not imported: " + job.output + " is the game file itself (use --in-place)";
+        }
+        jobs.push_back(std::move(job));
+    }
+    // Picture folders no game file claims: their pictures would be lost
+    // without a word.
+    const fs::path pictureRoot = platform::nativePath(pictureDir);
+    for (const std::string& folder : pictureFoldersUnder(pictureDir, failures)) {
+        if (claimed.count(speller.spellPath(folder)))
+            continue;
+        const fs::path below = platform::nativePath(folder).lexically_relative(pictureRoot);
+        ImportJob job;
+        if (below.empty() || below == ".") {
+            job.gamePath = pictureDir;
+            job.failure = "the pictures directly in " + pictureDir +
+                          " belong to no game file: each game file's are in the sub-folder named after it";
+        } else {
+            job.gamePath = platform::utf8Path(platform::nativePath(gameDir) / below);
+            job.failure = "no game file for the pictures in " + folder + ": " + job.gamePath +
+                          " is missing, or is no file convert takes";
+        }
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+int runImportTree(const ImportCommandOptions& options)
+{
+    std::vector<std::string> failures;
+    size_t leftOut = 0;
+    const std::vector<ImportJob> jobs = planTree(options, failures, leftOut);
+    for (const std::string& failure : failures)
+        std::fprintf(stderr, "korvel-convert: %s\n", failure.c_str());
+    if (!options.quiet && leftOut > 0)
+        std::fprintf(stderr, "korvel-convert: %zu game file%s without a sub-folder in %s left %s\n", leftOut,
+                     leftOut == 1 ? "" : "s", options.txdFiles.front().c_str(),
+                     options.inPlace ? "untouched" : "out");
+
+    ProgressBar progress(jobs.size(), !options.quiet, true);
+    OrderedLog log(progress);
+    std::vector<std::string> failed;
+    size_t reported = 0;
+    bool stopped = false;
+    catchInterrupts();
+    runInOrder<ImportResult>(
+        jobs.size(), options.jobs,
+        [&](size_t i) { return importOne(i, jobs[i], options, true, progress, log); },
+        [&](size_t i, const ImportResult& result) {
+            if (result.failed) {
+                failed.push_back(jobs[i].gamePath);
+                log.print(i, "importing file: " + jobs[i].gamePath + " [failed]\n" + result.message + "\n", stdout);
+            } else if (result.interrupted) {
+                stopped = true;
+            } else if (!options.quiet) {
+                log.print(i, "importing file: " + jobs[i].gamePath + " [done]\n", stdout);
+            }
+            log.finish(i);
+            progress.advance(result.started, result.textures, result.texturesDone);
+            if (!result.interrupted)
+                ++reported;
+        },
+        interrupted);
+    if (stopped || reported < jobs.size()) {
+        std::fprintf(stderr, "korvel-convert: interrupted: %zu of %zu files not imported\n", jobs.size() - reported,
+                     jobs.size());
+        return interruptedStatus;
+    }
+    if (!failed.empty()) {
+        std::string list = "korvel-convert: " + std::to_string(failed.size()) + " of " + std::to_string(jobs.size()) +
+                           " files failed:\n";
+        for (const std::string& path : failed)
+            list += "  " + path + "\n";
+        progress.print(list, stderr);
+    }
+    return failed.empty() && failures.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int runImport(const ImportCommandOptions& options)
+{
+    if (options.recursive)
+        return runImportTree(options);
+    ImportJob job;
+    job.gamePath = options.gameFile;
+    job.files = options.txdFiles;
+    if (!options.inPlace)
+        job.output = options.output;
+    ProgressBar progress(1, !options.quiet, true);
+    OrderedLog log(progress);
+    catchInterrupts();
+    const ImportResult result = importOne(0, job, options, false, progress, log);
+    progress.advance(result.started, result.textures, result.texturesDone);
+    if (result.interrupted)
+        return reportInterrupted();
+    if (result.failed) {
+        progress.print("importing file: " + options.gameFile + " [failed]\n" + result.message + "\n", stdout);
+        return 1;
     }
     return 0;
 }

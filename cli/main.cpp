@@ -162,34 +162,47 @@ int main(int argc, char** argv)
                           "\"[failed]\" and the reason on the next line, in input order.");
 
     ImportCommandOptions import;
+    import.jobs = platform::coreCount();
     CLI::App* importCommand = app.add_subcommand(
         "import", "Write TXD textures and PNG or DDS pictures into a Manhunt 2 .tex (PC, PS2, PSP, Wii), Bully .nft, "
-                  "Stories .chk or TXD file");
+                  "Stories .chk or TXD file, or a tree of picture folders back into the game files it mirrors");
     importCommand->add_option("GAMEFILE", import.gameFile,
-                              "The .tex, .nft, .chk or .txd file whose textures are replaced")
+                              "The .tex, .nft, .chk or .txd file whose textures are replaced; with -r, the folder "
+                              "of the game files (GAMEDIR)")
         ->required()
         ->type_name("");
     importCommand->add_option("FILE", import.txdFiles,
-                              "TXD, PNG and DDS files; each replaces the texture of its name (a picture: the "
-                              "texture it records, else the one export names it after)")
+                              "TXD, PNG and DDS files, and folders standing for those directly in them; each "
+                              "replaces the texture of its name (a picture: the texture it records, else the one "
+                              "export names it after); with -r, the one folder export -r wrote (PICTUREDIR)")
         ->required()
         ->type_name("");
     importCommand->add_option("--format", import.format,
                               "Encode PNG pictures as dxt1, dxt3, dxt5 or argb (A8R8G8B8) instead of the format "
                               "of the texture they replace; DDS files keep their own")
         ->check(CLI::IsMember(std::vector<std::string>(std::begin(encodedFormatNames), std::end(encodedFormatNames))));
-    CLI::Option* importOutput =
-        importCommand->add_option("-o,--output", import.output, "Write the new game file to OUT")->type_name("OUT");
+    CLI::Option* importOutput = importCommand->add_option(
+        "-o,--output", import.output, "Write the new game file to OUT; with -r, each into the folder OUT, mirrored")
+        ->type_name("OUT");
     CLI::Option* inPlace = importCommand->add_flag(
-        "--in-place", import.inPlace, "Replace GAMEFILE, keeping the original once as GAMEFILE.bak");
+        "--in-place", import.inPlace, "Replace GAMEFILE (with -r, each game file given pictures), keeping the "
+                                      "original once as GAMEFILE.bak");
     importOutput->excludes(inPlace);
+    importCommand->add_flag("-r,--recursive", import.recursive,
+                            "Take a tree export -r wrote: each game file in GAMEDIR and its sub-folders gets the "
+                            "pictures and TXD files of its sub-folder in PICTUREDIR; files without one are left out");
+    importCommand->add_option("-j,--jobs", import.jobs, "With -r: files imported at once (default: the number of cores)")
+        ->check(CLI::Range(1u, 1024u))
+        ->type_name("N");
     importCommand->add_option("--platform", import.platform,
                               "Manhunt 2: read GAMEFILE as made for pc, ps2, psp or wii, as for convert")
         ->check(CLI::IsMember(platformNames));
-    importCommand->add_flag("-q,--quiet", import.quiet, "Print only failures");
-    importCommand->footer("Prints \"replacing texture: NAME [done]\" for each texture written (\"[unchanged]\" for one "
-                          "that holds the game's own image), or \"importing file: GAMEFILE [failed]\" and the reason "
-                          "on the next line; then nothing is written.");
+    importCommand->add_flag("-q,--quiet", import.quiet, "Print only failures, no progress bar");
+    importCommand->footer("Prints \"replacing texture: NAME [done]\" for each texture as it is made (\"[unchanged]\" for "
+                          "one that holds the game's own image), or \"importing file: GAMEFILE [failed]\" and the "
+                          "reason on the next line; then nothing is written. With -r, each file's texture lines are "
+                          "followed by \"importing file: PATH [done]\" or \"[failed]\", and the files that failed "
+                          "are listed at the end.");
 
     PackOptions pack;
     CLI::App* packCommand =
@@ -220,6 +233,11 @@ int main(int argc, char** argv)
 
     if (importCommand->parsed() && import.output.empty() && !import.inPlace) {
         std::fprintf(stderr, "import: give -o OUT or --in-place\nRun with --help for more information.\n");
+        return 2;
+    }
+    if (importCommand->parsed() && import.recursive && import.txdFiles.size() != 1) {
+        std::fprintf(stderr, "import: -r takes two folders, GAMEDIR and PICTUREDIR\nRun with --help for more "
+                             "information.\n");
         return 2;
     }
 

@@ -69,7 +69,11 @@ PathSpeller::PathSpeller()
 
 std::string PathSpeller::spell(const fs::path& path) const
 {
-    return platform::comparablePath(platform::utf8Path((path.is_absolute() ? path : cwd / path).lexically_normal()));
+    fs::path normal = (path.is_absolute() ? path : cwd / path).lexically_normal();
+    // "game/" is the folder "game".
+    if (!normal.has_filename() && normal.has_relative_path())
+        normal = normal.parent_path();
+    return platform::comparablePath(platform::utf8Path(normal));
 }
 
 std::string PathSpeller::spellPath(const std::string& path)

@@ -16,6 +16,7 @@
 #include "core/FileStream.h"
 #include "formats/Export.h"
 #include "formats/Formats.h"
+#include "formats/ReplacementKind.h"
 #include "formats/bully/NftWriter.h"
 #include "formats/manhunt2/Mh2InStream.h"
 #include "formats/manhunt2/Ps2PspWriter.h"
@@ -369,16 +370,11 @@ std::unique_ptr<RwTextureNativeSection> fromDds(const DdsImage& dds, const Raste
     return nativeOf(original, dds.format, dds.width, dds.height, dds.levels, alpha);
 }
 
-enum class FileKind { png, dds, txd };
+using FileKind = ReplacementKind;
 
-FileKind kindOf(const BufferStream& bytes)
+FileKind kindOf(const BufferStream& bytes, const RsString& path)
 {
-    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.count >= 8 && std::memcmp(bytes.bytes(), png, 8) == 0)
-        return FileKind::png;
-    if (bytes.count >= 4 && std::memcmp(bytes.bytes(), "DDS ", 4) == 0)
-        return FileKind::dds;
-    return FileKind::txd;
+    return replacementKindOf(bytes.bytes(), bytes.count, path.c_str());
 }
 
 // The texture dictionary `original` (a TXD file the reader took as
@@ -617,7 +613,7 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
     for (const ReplacementFile& file : files) {
         const RsString& path = file.path;
         const BufferStream& bytes = file.bytes;
-        const FileKind kind = kindOf(bytes);
+        const FileKind kind = kindOf(bytes, path);
         if (kind == FileKind::txd) {
             auto dictionary = std::make_unique<RwTextureDictionarySection>();
             try {
@@ -650,6 +646,7 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
     std::vector<bool> paired;
     std::vector<const RwTextureNativeSection*> replacements = pairTextures(txd, textures, gamePath, written, paired);
     txdFiles = std::move(txdInputs);
+    const size_t fromTxd = written.size();
 
     // Pictures find their texture by the name they record, else by the file
     // name export gave them.
@@ -724,6 +721,11 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
             throw message("%s gives level %u of the texture %s a second time: nothing was written",
                           picture->path.c_str(), level, textures[index]->name.c_str());
     }
+    if (options.texturesFound)
+        options.texturesFound(static_cast<unsigned>(written.size() + base.size()));
+    if (options.textureDone)
+        for (size_t i = 0; i < fromTxd; ++i)
+            options.textureDone(written[i]);
     for (const auto& [index, picture] : base) {
         std::unique_ptr<RwTextureNativeSection> made;
         const std::string path = picture->path.c_str();
@@ -747,6 +749,8 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
             replacements[index] = made.get();
             pictures.push_back(std::move(made));
         }
+        if (options.textureDone)
+            options.textureDone(written.back());
     }
     return replacements;
 }
@@ -798,7 +802,7 @@ std::unique_ptr<RwTextureNativeSection> loadReplacement(const RsString& path, co
     BufferStream bytes;
     readWholeFile(path, bytes);
     std::unique_ptr<RwTextureNativeSection> made;
-    switch (kindOf(bytes)) {
+    switch (kindOf(bytes, path)) {
     case FileKind::png:
         made = fromPicture(decodePng(bytes.bytes(), bytes.count, path.c_str()).image, {}, original, options,
                            path.c_str());

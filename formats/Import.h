@@ -7,6 +7,7 @@
 // touches the game file.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +28,13 @@ struct ImportOptions {
     // Manhunt 2: the platform a dictionary is read as; told from the file
     // when automatic.
     Mh2Platform platform = Mh2Platform::automatic;
+    // Progress of an import from files, each optional: texturesFound once
+    // the files are read and paired, with the number of textures they
+    // replace; textureDone for each of those textures once it is made (or
+    // found unchanged), in the order textures() lists them. Both are called
+    // on the thread that constructs the import, and may throw to abandon it.
+    std::function<void(unsigned count)> texturesFound;
+    std::function<void(const struct WrittenTexture& texture)> textureDone;
 };
 
 // The formats import's --format names: "dxt1", "dxt3", "dxt5", "argb"

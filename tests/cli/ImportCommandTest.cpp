@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <sys/wait.h>
 
@@ -13,6 +14,7 @@
 #include "tests/support/StoriesWriter.h"
 
 using namespace korvel_test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -126,6 +128,15 @@ TEST(CliImport, FailuresLeaveTheGameFileUntouched)
         // A TXD file is a target too; its reader's failure names it.
         {{"import", "bad.txd", "a.txd", "-o", "x.tex"}, 1, "importing file: bad.txd [failed]\nbad.txd: "},
         {{"import", "g.tex", "a.txd", "--format", "dxt9", "--in-place"}, 2, "--format"},
+        // Files of no kind import takes: named by the kind their name claims.
+        {{"import", "g.tex", "Thumbs.db", "--in-place"}, 1,
+         "importing file: g.tex [failed]\nThumbs.db is not a TXD, PNG or DDS file: import takes TXD files and PNG "
+         "and DDS pictures only\n"},
+        {{"import", "g.tex", "photo.png", "--in-place"}, 1,
+         "importing file: g.tex [failed]\nphoto.png: not a valide PNG format\n"},
+        {{"import", "g.tex", "photo.dds", "--in-place"}, 1, "\nphoto.dds: not a valide DDS format\n"},
+        {{"import", "-r", "g.tex", "a.txd", "more", "--in-place"}, 2, "import: -r takes two folders"},
+        {{"import", "-r", "g.tex", "a.txd", "-o", "out"}, 1, "korvel-convert: g.tex is not a folder"},
         {{"pack", "a.txd", "-o", "missing/p.tex"}, 1, "packing file: missing/p.tex [failed]\n"},
         {{"pack", "a.txd"}, 2, "--output is required"},
     };
@@ -144,6 +155,10 @@ TEST(CliImport, FailuresLeaveTheGameFileUntouched)
         Bytes bad = txdBytes({dxt1("door", 8, 0x11)});
         bad.resize(bad.size() - 20);
         writeFile(dir.file("bad.txd"), bad);
+        writeFile(dir.file("Thumbs.db"), {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1});
+        // A JPEG's first bytes, under picture names.
+        writeFile(dir.file("photo.png"), {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'});
+        writeFile(dir.file("photo.dds"), {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'});
         const std::vector<std::string> before = filesIn(dir);
         const CliRun run = runCli(c.arguments, dir.path());
         EXPECT_EQ(run.status, c.status);
@@ -195,6 +210,38 @@ TEST(CliImport, InterruptionsLeaveAWholeGameFile)
             if (name != "g.tex" && name != "g.tex.bak" && name != "a.txd" && name != "whole.tex")
                 std::remove(dir.file(name).c_str());
     }
+}
+
+// A folder stands for the TXD files and pictures directly in it, level
+// pictures included; the other files are named on one line, and the
+// empty texture name is shown as "".
+TEST(CliImport, FoldersGiveTheirPicturesAndTxdFiles)
+{
+    TempDir dir;
+    const Bytes game = writePcTcdt({makeMh2Texture("door", 16, 16, Mh2Format::dxt1, 3, 1),
+                                    makeMh2Texture("", 8, 8, Mh2Format::dxt1, 1, 2)});
+    writeFile(dir.file("g.tex"), game);
+    ASSERT_EQ(runCli({"export", "g.tex", "--levels", "all", "-o", "pictures"}, dir.path()).status, 0);
+    EXPECT_EQ(listDirectory(dir.file("pictures")),
+              (std::vector<std::string>{"door.level1.png", "door.level2.png", "door.png", "texture.png"}));
+    writeFile(dir.file("pictures/notes.txt"), {'h', 'i'});
+    writeFile(dir.file("pictures/Thumbs.db"), {0xD0, 0xCF});
+    writeFile(dir.file("pictures/.hidden.png"), {0});
+    fs::create_directories(dir.file("pictures/old"));
+    writeFile(dir.file("pictures/old/door.png"), {0});
+    writeFile(dir.file("pictures/DOOR.TXD"), txdBytes({dxt1("door", 32, 0x11)}));
+
+    CliRun run = runCli({"import", "g.tex", "pictures", "-o", "new.tex"}, dir.path());
+    // The TXD file and door.png both replace door.
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("both replace the texture door"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "korvel-convert: pictures: skipped, not TXD, PNG or DDS files: Thumbs.db, notes.txt\n");
+    std::remove(dir.file("pictures/DOOR.TXD").c_str());
+
+    run = runCli({"import", "g.tex", "pictures", "-o", "new.tex"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "replacing texture: door [unchanged]\nreplacing texture: \"\" [unchanged]\n");
+    EXPECT_TRUE(readFile(dir.file("new.tex")) == game);
 }
 
 TEST(CliPack, LogsEachTextureAndCompresses)

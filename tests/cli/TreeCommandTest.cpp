@@ -9,6 +9,7 @@
 #include "tests/support/Mh2ConsoleWriter.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
+#include "tests/support/PictureWriter.h"
 
 using namespace korvel_test;
 namespace fs = std::filesystem;
@@ -110,4 +111,57 @@ TEST(CliExportTree, RecursiveExportMirrorsTheTree)
         << clash.out;
     EXPECT_EQ(clash.err, "korvel-convert: 1 of 3 files failed:\n  game/PSP/GLOBAL.TXD\n");
     EXPECT_EQ(treeOf(dir.file("clash/GLOBAL.TXD")), treeOf(dir.file("serial/PS2/GLOBAL.TXD")));
+}
+
+// import -r takes the tree back: each game file gets its sub-folder's
+// pictures, those without one are left out, and a sub-folder without its
+// game file or a picture naming no texture fails that file only, listed at
+// the end. In place, the same files change, each keeping a backup.
+TEST(CliImportTree, TakesTheMirrorBack)
+{
+    TempDir dir;
+    writeGame(dir);
+    ASSERT_EQ(runCli({"export", "-r", "game", "-o", "pictures", "-q"}, dir.path()).status, 0);
+    // level.tex: a door of another size; top.tex: no sub-folder; PS2: a
+    // picture that names no texture; PS3: no game file.
+    fs::remove_all(dir.file("pictures/top.tex"));
+    writeFile(dir.file("pictures/PSP/level.tex/door.png"), pngFile(32, 32, gradientPicture(32, 32, 3, true)));
+    writeFile(dir.file("pictures/PS2/GLOBAL.TXD/nothing.png"), pngFile(8, 8, gradientPicture(8, 8, 4, true)));
+    fs::create_directories(dir.file("pictures/PS3/GLOBAL.TXD"));
+    fs::copy_file(dir.file("pictures/PSP/level.tex/sign.png"), dir.file("pictures/PS3/GLOBAL.TXD/sign.png"));
+
+    const CliRun run = runCli({"import", "-r", "game", "pictures", "-o", "out", "--jobs", "3"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(treeOf(dir.file("out")), (std::vector<std::string>{"PSP/GLOBAL.TXD", "PSP/level.tex"}));
+    EXPECT_TRUE(readFile(dir.file("out/PSP/GLOBAL.TXD")) == pspSample());
+    EXPECT_NE(run.out.find("replacing texture: door [done]\nreplacing texture: sign [unchanged]\n"
+                           "importing file: game/PSP/level.tex [done]\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("importing file: game/PS2/GLOBAL.TXD [failed]\nthe picture "
+                           "pictures/PS2/GLOBAL.TXD/nothing.png names no texture"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("importing file: game/PS3/GLOBAL.TXD [failed]\nno game file for the pictures in "
+                           "pictures/PS3/GLOBAL.TXD"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "korvel-convert: 1 game file without a sub-folder in pictures left out\n"
+                       "korvel-convert: 2 of 4 files failed:\n  game/PS2/GLOBAL.TXD\n  game/PS3/GLOBAL.TXD\n");
+    ASSERT_EQ(runCli({"info", "out/PSP/level.tex"}, dir.path()).status, 0);
+    EXPECT_NE(runCli({"info", "out/PSP/level.tex"}, dir.path()).out.find("32x32"), std::string::npos);
+
+    const CliRun inPlace = runCli({"import", "-r", "game", "pictures", "--in-place", "-q", "--jobs", "1"}, dir.path());
+    EXPECT_EQ(inPlace.status, 1);
+    EXPECT_TRUE(readFile(dir.file("game/PSP/level.tex")) == readFile(dir.file("out/PSP/level.tex")));
+    EXPECT_TRUE(readFile(dir.file("game/PSP/level.tex.bak")) == pcFile(1));
+    EXPECT_TRUE(readFile(dir.file("game/PS2/GLOBAL.TXD")) == ps2Sample());
+    EXPECT_TRUE(readFile(dir.file("game/top.tex")) == pcFile(5));
+    EXPECT_EQ(treeOf(dir.file("game")), (std::vector<std::string>{"PS2/GLOBAL.TXD", "PSP/GLOBAL.TXD", "PSP/GLOBAL.TXD.bak",
+                                                                  "PSP/level.tex", "PSP/level.tex.bak", "top.tex"}));
+
+    // The game folder as the output would replace every game file.
+    const CliRun over = runCli({"import", "-r", "game", "pictures", "-o", "game/"}, dir.path());
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.err, "korvel-convert: game/ is the folder of the game files: give --in-place to replace them\n");
 }

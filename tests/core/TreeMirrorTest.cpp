@@ -53,6 +53,7 @@ TEST(TreeMirror, SpellingsOfOneFileCompareEqual)
     EXPECT_EQ(speller.spellPath("a/b/c.tex"), plain);
     EXPECT_NE(speller.spellPath("a/b/d.tex"), plain);
     EXPECT_EQ(speller.spellPath(speller.spell("a/b/c.tex")), plain);
+    EXPECT_EQ(speller.spell("a/b/"), speller.spell("a/b"));
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
 
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/Mh2ConsoleWriter.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
 #include "tests/support/PictureWriter.h"
+#include "tests/support/TestPictures.h"
 
 using namespace korvel_test;
 namespace fs = std::filesystem;
@@ -164,4 +166,58 @@ TEST(CliImportTree, TakesTheMirrorBack)
     const CliRun over = runCli({"import", "-r", "game", "pictures", "-o", "game/"}, dir.path());
     EXPECT_EQ(over.status, 1);
     EXPECT_EQ(over.err, "korvel-convert: game/ is the folder of the game files: give --in-place to replace them\n");
+}
+
+// A termination request during a whole-tree import or export: status 130,
+// the files written before it whole, none half-written and no temporary
+// file left. (A job started in the background of a script ignores Ctrl-C,
+// so the request is SIGTERM, which korvel-convert treats alike.)
+TEST(CliTree, InterruptedTreesLeaveWholeFilesOnly)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("game"));
+    const unsigned files = 3;
+    for (unsigned i = 0; i < files; ++i) {
+        std::vector<Mh2TextureSource> textures = {makeMh2Texture("wall", 1024, 1024, Mh2Format::dxt5, 11, i)};
+        for (unsigned t = 0; t < 8; ++t)
+            textures.push_back(makeMh2Texture("t" + std::to_string(t), 1024, 1024, Mh2Format::dxt1, 1, i * 8 + t));
+        writeFile(dir.file("game/f" + std::to_string(i) + ".tex"), writePcTcdt(textures));
+    }
+    // Only the picture of "wall" is given, so the unchanged ones cost nothing.
+    // Pictures of twice the size: seconds of filtering and encoding per file.
+    for (unsigned i = 0; i < files; ++i) {
+        const RgbaImage picture = makePicture(PictureKind::photo, 2048, 2048, i);
+        fs::create_directories(dir.file("pictures/f" + std::to_string(i) + ".tex"));
+        writeFile(dir.file("pictures/f" + std::to_string(i) + ".tex/wall.png"),
+                  pngFile(2048, 2048, Bytes(picture.pixels.begin(), picture.pixels.end())));
+    }
+    struct Case {
+        const char* arguments;
+        const char* output;
+    };
+    const Case cases[] = {{"import -r game pictures -o out --jobs 2", "out"},
+                          {"export -r game -o again --jobs 2", "again"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string script = "cd '" + dir.path() + "' && ('" + KORVEL_CLI_PATH + "' " + c.arguments +
+                                   " >log 2>err & run=$!; sleep 1; kill -TERM $run 2>/dev/null; wait $run)";
+        const int raw = std::system(script.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 130);
+        const Bytes err = readFile(dir.file("err"));
+        EXPECT_NE(std::string(err.begin(), err.end()).find("korvel-convert: interrupted: "), std::string::npos);
+        const std::vector<std::string> written = treeOf(dir.file(c.output));
+        EXPECT_LT(written.size(), std::string(c.output) == "out" ? files : files * 9);
+        for (const std::string& file : written) {
+            SCOPED_TRACE(file);
+            // Each file is whole: it reads, and has the name it should.
+            const std::string path = std::string(c.output) + "/" + file;
+            if (path.size() > 4 && path.substr(path.size() - 4) == ".png") {
+                EXPECT_EQ(readPng(dir.file(path)).width, 1024u);
+            } else {
+                EXPECT_EQ(fs::path(file).extension(), ".tex");
+                const CliRun info = runCli({"info", path}, dir.path());
+                EXPECT_EQ(info.status, 0) << info.out << info.err;
+            }
+        }
+    }
 }

@@ -2,7 +2,10 @@
 // it was read with; read by the reader of its platform.
 #include "rw/TextureNative.h"
 
+#include <algorithm>
+
 #include "rw/native/D3dNative.h"
+#include "rw/native/Ps2Native.h"
 
 namespace {
 
@@ -123,6 +126,32 @@ void RwTextureNativeSection::writeStruct(RsOutStream& out)
     });
 }
 
+void RwTextureNativeSection::adopt(NativeRead& read)
+{
+    if (read.width > 0xFFFF || read.height > 0xFFFF)
+        throw RsString("the texture %s is %u pixels wide or high, more than a texture native holds", 128,
+                       read.name.c_str(), std::max(read.width, read.height));
+    name = read.name;
+    width = static_cast<uint16_t>(read.width);
+    height = static_cast<uint16_t>(read.height);
+    filterFlags = read.filterFlags;
+    setPixelFormat(*this, read.format);
+    hasAlpha = read.hasAlpha ? 1 : 0;
+    layout.platform = read.platform;
+    layout.mask = read.mask;
+    layout.rasterFormat = read.rasterFormat;
+    layout.depth = static_cast<uint8_t>(read.depth);
+    layout.storedFormat = read.format;
+    layout.stored = true;
+    levels.resize(static_cast<unsigned>(read.levels.size()));
+    for (unsigned i = 0; i < read.levels.size(); ++i) {
+        TexRasterStream& level = levels.data[i];
+        level.resize(static_cast<unsigned>(read.levels[i].size()));
+        if (!read.levels[i].empty())
+            std::memcpy(level.bytes(), read.levels[i].data(), read.levels[i].size());
+    }
+}
+
 void RwTextureNativeSection::readData(RsInStream& in, unsigned end)
 {
     // Messages name the texture native chunk, whose header lies just before.
@@ -140,11 +169,19 @@ void RwTextureNativeSection::readData(RsInStream& in, unsigned end)
     const unsigned platform = in.readUInt32();
     in.moveTo(structEnd - header.size);
     layout.platform = platform;
-    if (platform == rwPlatformD3d8 || platform == rwPlatformD3d9) {
+    if (platform == rwPlatformPs2) {
+        // Read by their own readers, which take the whole payload and stop
+        // at the extension chunk.
+        in.moveTo(start);
+        NativeRead read;
+        readPs2Native(in, end, layout.stamp, read);
+        adopt(read);
+    } else if (platform == rwPlatformD3d8 || platform == rwPlatformD3d9) {
         if (header.size < textureNativeHeaderSize)
             throw RsString("malformed texture native at position %u: its struct holds no texture header", 80,
                            position);
         readD3dNative(in, structEnd, position, *this);
+        in.moveTo(structEnd);
     } else {
         // Natives of another platform: named by the Direct3D layout's name
         // and raster format fields where the struct is long enough to hold
@@ -164,7 +201,6 @@ void RwTextureNativeSection::readData(RsInStream& in, unsigned end)
                            known, raster);
         throw RsString("%s is for the unknown platform %u, raster format 0x%X", 192, named.c_str(), platform, raster);
     }
-    in.moveTo(structEnd);
 
     // The extension chunk that closes the texture native: its plugins (sky
     // mipmap, anisotropy, any other) are kept as bytes.

@@ -9,16 +9,14 @@
 #include <vector>
 
 #include "rw/RwChunk.h"
+#include "rw/native/NativeRead.h"
 #include "texture/PixelFormat.h"
 #include "texture/RasterTexture.h"
 
-// The platform id that opens a native's struct.
-enum RwPlatform : uint32_t {
-    rwPlatformXbox = 5,
-    rwPlatformD3d8 = 8,
-    rwPlatformD3d9 = 9,
-    rwPlatformPs2 = 0x00325350, // "PS2\0"
-};
+// The platform ids that open a native's struct, beside PS2's and Xbox's
+// (rw/native/NativeRead.h).
+constexpr uint32_t rwPlatformD3d8 = 8;
+constexpr uint32_t rwPlatformD3d9 = 9;
 // "Direct3D 8", "Direct3D 9", "PS2", "Xbox"; nullptr for any other id.
 const char* rwPlatformName(uint32_t platform);
 
@@ -115,6 +113,8 @@ public:
     // The format of this texture's levels; fails for a DXT version that
     // names none.
     PixelFormat pixelFormat() const;
+    // Takes a native that a read-only platform's reader gave.
+    void adopt(NativeRead& read);
 
     uint32_t filterFlags = 0x1106;
     MapDictionary levels;

@@ -13,6 +13,7 @@
 #include "texture/Decode.h"
 #include "tests/support/D3dTxdWriter.h"
 #include "tests/support/Failure.h"
+#include "tests/support/Ps2TxdWriter.h"
 #include "tests/support/RwParser.h"
 
 using namespace korvel_test;
@@ -360,4 +361,25 @@ TEST(D3dNative, ReadsAsRwParserDoes)
             EXPECT_LE(worst, 8) << worst;
         }
     }
+}
+
+// The dictionary takes PS2 natives from their reader, keeps the extension
+// behind them, and refuses to write them.
+TEST(D3dNative, Ps2NativesReadThroughTheDictionaryAndAreNotWritten)
+{
+    const Ps2TxdTexture texture = ps2NoiseTexture(16, 8, 8, 0x2504, 2, 5);
+    const Bytes file = ps2Txd({texture});
+    RwTextureDictionarySection dictionary;
+    readBytes(file, dictionary);
+    ASSERT_EQ(dictionary.count, 1u);
+    EXPECT_EQ(dictionary.deviceId, 6);
+    RwTextureNativeSection& native = dictionary.data[0];
+    EXPECT_EQ(native.layout.platform, rwPlatformPs2);
+    EXPECT_TRUE(native.layout.readOnly());
+    EXPECT_EQ(native.levels.levelCount(), 2u);
+    EXPECT_EQ(levelOf(native, 1), ps2ExpectedPixels(texture, 1));
+    EXPECT_FALSE(native.layout.extension.empty()); // the sky mipmap chunk
+    BufferStream out(1 << 16);
+    EXPECT_EQ(failureOf([&] { native.writeSection(out); }),
+              "the texture noise5 is a PS2 native, which Korvel reads but does not write");
 }

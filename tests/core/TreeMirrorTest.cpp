@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/TreeMirror.h"
+#include "platform/Paths.h"
 
 namespace {
+
+// A path with '/' between its names, whatever the system's separator.
+std::string generic(const std::string& path) { return platform::nativePath(path).generic_u8string(); }
 
 TEST(TreeMirror, NamedFilesKeepTheirFoldersBelowTheOneTheyShare)
 {
@@ -31,7 +35,7 @@ TEST(TreeMirror, NamedFilesKeepTheirFoldersBelowTheOneTheyShare)
             files.push_back({path, "stale"});
         placeUnderCommonFolder(files);
         for (size_t i = 0; i < files.size(); ++i)
-            EXPECT_EQ(files[i].subdirectory, c.subdirectories[i]) << files[i].path;
+            EXPECT_EQ(generic(files[i].subdirectory), c.subdirectories[i]) << files[i].path;
     }
 }
 
@@ -40,9 +44,9 @@ TEST(TreeMirror, TxdFolderAndFileFolder)
     const TreeFile top{"game/GLOBAL.TXD", ""};
     const TreeFile deep{"game/PS2/levels/A01.tex", "PS2/levels"};
     EXPECT_EQ(mirroredFolder("out", top), "out");
-    EXPECT_EQ(mirroredPath("out", top), "out/GLOBAL.TXD");
-    EXPECT_EQ(mirroredFolder("out", deep), "out/PS2/levels");
-    EXPECT_EQ(mirroredPath("out", deep), "out/PS2/levels/A01.tex");
+    EXPECT_EQ(generic(mirroredPath("out", top)), "out/GLOBAL.TXD");
+    EXPECT_EQ(generic(mirroredFolder("out", deep)), "out/PS2/levels");
+    EXPECT_EQ(generic(mirroredPath("out", deep)), "out/PS2/levels/A01.tex");
 }
 
 TEST(TreeMirror, SpellingsOfOneFileCompareEqual)

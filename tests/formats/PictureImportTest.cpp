@@ -387,7 +387,7 @@ TEST(PictureImport, BadInputsFailAndWriteNothing)
          }(),
          "Wall.png can't be read as a PNG file"},
         {"too large", "Wall.png", huge, "Wall.png is 16385 x 4 pixels: pictures of 1 to 16384 pixels a side"},
-        {"not a picture nor a txd", "Wall.png", Bytes(100, 7), "Wall.png"},
+        {"not a picture nor a txd", "Wall.png", Bytes(100, 7), "Wall.png: not a valide PNG format"},
         {"dds lying about its size", "Wall.dds", ddsFile("DXT1", 128, 128, 1, dxt1Blocks),
          "Wall.dds is truncated: its level 0 ends past the end of the file"},
         {"dds of too many levels", "Wall.dds", ddsFile("DXT1", 4, 4, 4, dxt1Blocks),
@@ -416,6 +416,34 @@ TEST(PictureImport, BadInputsFailAndWriteNothing)
         EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
         EXPECT_NE(failure.find(c.file), std::string::npos) << failure;
         EXPECT_FALSE(fileExists(dir.file("out")));
+    }
+}
+
+// A file of no kind import takes is named by the kind its name claims, in
+// the window's path (one texture's replacement) as in an import.
+TEST(PictureImport, FilesOfNoKindAreRefusedByTheirName)
+{
+    TempDir dir;
+    const std::string path = dir.file("game.tex");
+    writeFile(path, writePcTcdt(mh2Textures()));
+    const TextureSet set = readAnyTextures(path.c_str());
+    // A JPEG's first bytes.
+    const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"Wall.png", "Wall.png: not a valide PNG format"},
+        {"Wall.DDS", "Wall.DDS: not a valide DDS format"},
+        {"Wall.txd", "Wall.txd: not a valide TXD format"},
+        {"Thumbs.db", "Thumbs.db is not a TXD, PNG or DDS file: import takes TXD files and PNG and DDS pictures only"},
+        {"Wall", "Wall is not a TXD, PNG or DDS file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(dir.file(c.file), jpeg);
+        const std::string failure = failureOf([&] { loadReplacement(dir.file(c.file).c_str(), set[0]); });
+        EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
     }
 }
 

@@ -88,6 +88,7 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
     // Outcomes come back through the event loop; the worker ends before the
     // window does, so no call reaches a window that is gone.
     worker = std::make_unique<TextureViewWorker>([this] { CallAfter(&TextureView::takeFinishedWork); });
+    encoder = std::make_unique<TextureViewWorker>([this] { CallAfter(&TextureView::takeFinishedWork); });
 
     panel = new wxPanel(this);
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -222,7 +223,8 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
 
 TextureView::~TextureView()
 {
-    // Stops the background thread while the window can still take its call.
+    // Stops the background threads while the window can still take their calls.
+    encoder.reset();
     worker.reset();
     if (loadingReplacements != 0)
         wxEndBusyCursor();
@@ -293,6 +295,8 @@ void TextureView::takeFinishedWork()
 {
     if (worker)
         worker->takeOutcomes();
+    if (encoder)
+        encoder->takeOutcomes();
 }
 
 wxString TextureView::message() const { return messageText->IsShown() ? messageText->GetLabel() : wxString(); }
@@ -696,7 +700,7 @@ void TextureView::replaceTexture(size_t index, const wxString& path)
     pending.at(index) = true;
     loadStarted(wxString::FromUTF8(textures[index].name.c_str()));
     std::shared_ptr<const TextureFileContents> read = contents;
-    worker->post([this, read, index, source](const std::atomic<bool>&) -> TextureViewWorker::Outcome {
+    encoder->post([this, read, index, source](const std::atomic<bool>&) -> TextureViewWorker::Outcome {
         std::shared_ptr<const ReplacementTexture> replacement;
         wxImage thumbnail;
         const wxString failure = failureOf([&] {

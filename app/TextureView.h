@@ -7,7 +7,7 @@
 // exported, the file saved through the import.
 // Replacements stay in memory until "Save"; closing with unsaved ones asks
 // first, and the title is marked meanwhile. Reading, decoding, encoding and
-// writing run on a background thread; the window says what runs meanwhile,
+// writing run on background threads; the window says what runs meanwhile,
 // and closing it early stops the work.
 #pragma once
 
@@ -39,7 +39,7 @@ public:
     // event loop, and between files by a running batch, which holds the loop.
     void takeFinishedWork();
     // True while reading, decoding or encoding has not been shown yet.
-    bool working() const { return worker->busy(); }
+    bool working() const { return worker->busy() || encoder->busy(); }
 
     // What the window shows instead of thumbnails ("reading…", or why the
     // file could not be read); empty once thumbnails show.
@@ -131,6 +131,9 @@ private:
     const ViewedTexture& shownInfo() const;
 
     std::unique_ptr<TextureViewWorker> worker;
+    // Replacements are read and encoded on a thread of their own, so that
+    // the view goes on decoding what is browsed meanwhile.
+    std::unique_ptr<TextureViewWorker> encoder;
     std::shared_ptr<const TextureFileContents> contents;
     std::vector<ViewedTexture> textures;
     Replacements changes;

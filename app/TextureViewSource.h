@@ -53,8 +53,8 @@ private:
 using Replacements = std::vector<std::shared_ptr<const ReplacementTexture>>;
 
 // The textures of one file, read and kept for decoding, exporting and
-// writing back. Everything but textures() and exportName() runs on the
-// view's worker.
+// writing back. Everything but textures() and the names runs on the view's
+// background threads, two at a time: nothing may change the contents.
 class TextureFileContents {
 public:
     virtual ~TextureFileContents() = default;

@@ -10,7 +10,12 @@
 #  - a click on "convert files" writes TXD files byte for byte the same as
 #    the Linux build's korvel-convert writes from the same files;
 #  - started again on a Bully folder, a double-click on the listed file opens
-#    a texture view, titled with the file's name, that shows its thumbnails.
+#    a texture view, titled with the file's name, that shows its thumbnails;
+#  - in its full view, by keys and the wheel: "fit" measured on a screenshot,
+#    zoom in and fit again, the alpha view of a known texture, the next level
+#    in the same box, Escape and Return; a large picture given to Ctrl+R's
+#    dialog, the view answering keys while it is encoded, then the orange
+#    frame and the title's mark, undone and redone by Ctrl+Z and Ctrl+Y.
 #
 #   tools/test-window.sh LINUX_BUILD KORVEL_EXE
 #   tools/test-window.sh LINUX_BUILD LINUX_BUILD/bin/korvel   the same for the
@@ -166,6 +171,81 @@ thumbnails_shown() {
   [ "$(shot_at colour "$view_X" "$view_Y" "$view_WIDTH" "$view_HEIGHT")" -ge 200 ]
 }
 check "the texture view shows the thumbnails" wait_for 30 thumbnails_shown
+
+# The full view, driven by keys with the pointer over the view (where the
+# keyboard goes), and looked at on the screen: the Sign texture (16 x 16,
+# green, the fourth thumbnail) is the only coloured thing it shows.
+xdotool mousemove $((view_X + view_WIDTH / 2)) $((view_Y + view_HEIGHT / 2))
+sleep 0.5
+view_shot() { shot_at "$1" "$view_X" "$view_Y" "$view_WIDTH" "$view_HEIGHT" "${@:2}"; }
+press() { xdotool key "$@"; sleep 0.7; }
+press Right Right Right Return
+fit_box="$(view_shot box)"
+read -r _ _ fit_w _ <<<"$fit_box"
+# The sign fitted: a square of whole-number squares, filling the view.
+fitted() {
+  local x y w h
+  read -r x y w h <<<"$1"
+  [ "$1" != none ] && [ "$w" = "$h" ] && [ $((w % 16)) = 0 ] && [ "$w" -ge $((view_HEIGHT / 2)) ]
+}
+check "\"fit\" shows the sign in whole-number squares filling the view (box $fit_box)" fitted "$fit_box"
+larger() { local b; b="$(view_shot box)"; read -r _ _ w _ <<<"$b"; [ "$b" != none ] && [ "$w" -gt "$fit_w" ]; }
+back_to_fit() { [ "$(view_shot box)" = "$fit_box" ]; }
+press plus
+check "+ zooms in" larger
+press 0
+check "0 fits again" back_to_fit
+xdotool keydown ctrl click 4 keyup ctrl
+sleep 0.7
+check "Ctrl+wheel zooms in" larger
+press 0
+press 3
+check "3 shows alpha alone, in grey" [ "$(view_shot box)" = none ]
+press 1
+press Next
+check "the next level fills the same box" back_to_fit
+press Escape
+press Return
+check "Escape goes back to the thumbnails and Return opens the texture again, at level 0" back_to_fit
+
+# A large replacement: Ctrl+R's dialog, given the path by keys. The view
+# stays responsive while the picture is encoded, then frames the thumbnail
+# in orange and marks the title; Ctrl+Z and Ctrl+Y undo and redo it.
+"$root/tools/window-shot.py" picture "$work/view/large.png" 4096 4096
+press Left Left Left
+press ctrl+r
+dialog=""
+wait_for 20 eval 'dialog="$(others | grep -vx "$view" | head -1)"; [ -n "$dialog" ]' || true
+if [ -n "$dialog" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/dialog_/')"
+  xdotool mousemove $((dialog_X + dialog_WIDTH / 2)) $((dialog_Y + 20))
+  sleep 0.5
+  case "$exe" in
+    *.exe) xdotool type --delay 20 "Z:$(echo "$work/view/large.png" | tr / '\\')" ;;
+    *) xdotool key ctrl+l; sleep 0.3; xdotool type --delay 20 "$work/view/large.png" ;;
+  esac
+  xdotool key Return
+  wait_for 10 eval '[ -z "$(others | grep -vx "$view")" ]' || true
+  xdotool mousemove $((view_X + view_WIDTH / 2)) $((view_Y + view_HEIGHT / 2))
+  sleep 0.3
+fi
+check "Ctrl+R opens the replace dialog, which takes a typed path" [ -n "$dialog" ]
+# Three textures on, while the encoding runs: the sign again (a little
+# smaller, as the status line "encoding Brick_d…" takes its room).
+xdotool key Right Right Right
+sleep 0.5
+encoding_still() { [ "$(xdotool getwindowname "$view")" = sample.nft ]; }
+check "the view answers keys while the picture is encoded (title \"$(xdotool getwindowname "$view")\")" \
+  eval 'fitted "$(view_shot box)" && encoding_still'
+marked() { [ "$(xdotool getwindowname "$view")" = "*sample.nft" ]; }
+check "once encoded, the title marks the unsaved change" wait_for 60 marked
+press Escape
+orange() { [ "$(view_shot count 230 120 0)" -gt 100 ]; }
+check "the replaced texture's thumbnail is framed in orange" orange
+press ctrl+z
+check "Ctrl+Z undoes the replacement" eval '! orange && ! marked'
+press ctrl+y
+check "Ctrl+Y redoes it" eval 'orange && marked'
 stop_app
 
 echo "window end to end ($(basename "$exe")): $passed passed, $failed failed"

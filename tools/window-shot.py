@@ -9,6 +9,12 @@
 #   window-shot.py colour SCREEN X Y W H   prints how many pixels of that
 #       area are coloured (not grey): pictures, where the controls are grey
 #   window-shot.py png SCREEN X Y W H OUT   saves the area as a PNG picture
+#   window-shot.py box SCREEN X Y W H   prints "x y width height" (from X,Y)
+#       of the coloured pixels of that area, or "none"
+#   window-shot.py count SCREEN X Y W H R G B   prints how many pixels of that
+#       area have the colour R,G,B (each within 8)
+#   window-shot.py picture OUT W H   writes a W x H PNG picture of noise, one
+#       that is slow to encode
 import struct
 import sys
 import zlib
@@ -94,6 +100,46 @@ def coloured(screen, x, y, w, h):
     return count
 
 
+def is_coloured(p):
+    return p is not None and max(p) - min(p) > 40
+
+
+def box(screen, x, y, w, h):
+    pixel = read_screen(screen)
+    found = [(px, py) for py in range(y, y + h) for px in range(x, x + w) if is_coloured(pixel(px, py))]
+    if not found:
+        return "none"
+    xs = [p[0] for p in found]
+    ys = [p[1] for p in found]
+    return f"{min(xs) - x} {min(ys) - y} {max(xs) - min(xs) + 1} {max(ys) - min(ys) + 1}"
+
+
+def count(screen, x, y, w, h, colour):
+    pixel = read_screen(screen)
+    total = 0
+    for py in range(y, y + h):
+        for px in range(x, x + w):
+            p = pixel(px, py)
+            if p is not None and all(abs(a - b) <= 8 for a, b in zip(p, colour)):
+                total += 1
+    return total
+
+
+def picture(out, w, h):
+    import random
+    random.seed(7)
+    rows = b"".join(b"\0" + random.randbytes(3 * w) for _ in range(h))
+    write_png(out, w, h, rows)
+
+
+def write_png(out, w, h, rows):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    open(out, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                          + chunk(b"IDAT", zlib.compress(rows, 1)) + chunk(b"IEND", b""))
+
+
 def png(screen, x, y, w, h, out):
     pixel = read_screen(screen)
     rows = bytearray()
@@ -101,12 +147,7 @@ def png(screen, x, y, w, h, out):
         rows.append(0)
         for px in range(x, x + w):
             rows += bytes(pixel(px, py) or (0, 0, 0))
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-    open(out, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-                          + chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b""))
+    write_png(out, w, h, bytes(rows))
 
 
 if __name__ == "__main__":
@@ -117,5 +158,11 @@ if __name__ == "__main__":
         print(coloured(args[0], *map(int, args[1:5])))
     elif command == "png":
         png(args[0], *map(int, args[1:5]), args[5])
+    elif command == "box":
+        print(box(args[0], *map(int, args[1:5])))
+    elif command == "count":
+        print(count(args[0], *map(int, args[1:5]), tuple(map(int, args[5:8]))))
+    elif command == "picture":
+        picture(args[0], int(args[1]), int(args[2]))
     else:
         sys.exit(f"window-shot: unknown command {command}")

@@ -342,8 +342,8 @@ TEST_F(TextureViewEditTest, OriginalRevertUndoAndRedo)
 }
 
 // While a large picture is encoded the view says so, with a busy cursor,
-// and takes no second replacement of that texture; the same texture shown
-// meanwhile keeps its place.
+// and takes no second replacement of that texture; other textures can be
+// looked at meanwhile.
 TEST_F(TextureViewEditTest, BusyWhileALargePictureIsEncoded)
 {
     const Picture large = makePicture(1024, 1024);
@@ -361,6 +361,14 @@ TEST_F(TextureViewEditTest, BusyWhileALargePictureIsEncoded)
     const wxRect cell = view->grid()->cellRect(crateIndex);
     EXPECT_FALSE(view->grid()->dropFiles(view->grid()->CalcScrolledPosition(cell.GetPosition() + wxPoint(8, 8)),
                                          wxArrayString(1, wxString(picturePath))));
+    view->showTexture(decalIndex);
+    for (int i = 0; i < 2000 && view->encoding() && !view->shownImage().IsOk(); ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(2);
+    }
+    EXPECT_TRUE(view->shownImage().IsOk());
+    EXPECT_TRUE(view->encoding()) << "the level was decoded only after the encoding";
+    view->showTexture(crateIndex);
     waitForView(view);
     EXPECT_FALSE(view->encoding());
     EXPECT_FALSE(wxIsBusy());

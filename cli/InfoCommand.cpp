@@ -56,12 +56,21 @@ std::string jsonString(const std::string& text)
     return out + "\"";
 }
 
-// "(Manhunt 2 tex, PS2)" after a game file's name; nothing after a TXD file's.
+// "(Manhunt 2 tex, PS2)" after a game file's name; "(Direct3D 9,
+// RenderWare 3.6.0.3, device id 2)" after a TXD file's.
 std::string readAs(const FileSummary& summary)
 {
-    if (!summary.format)
-        return "";
-    return std::string(" (") + summary.format + (summary.platform ? std::string(", ") + summary.platform : "") + ")";
+    std::string parts;
+    auto add = [&](const std::string& part) { parts += (parts.empty() ? "" : ", ") + part; };
+    if (summary.format)
+        add(summary.format);
+    if (summary.platform)
+        add(summary.platform);
+    if (summary.version.length() != 0)
+        add(std::string("RenderWare ") + summary.version.c_str());
+    if (summary.deviceId)
+        add("device id " + std::to_string(summary.deviceId));
+    return parts.empty() ? "" : " (" + parts + ")";
 }
 
 void printText(const std::string& path, const FileSummary& summary)
@@ -88,6 +97,10 @@ std::string jsonEntry(const std::string& path, const FileSummary& summary)
         out += ", \"format\": " + jsonString(summary.format);
     if (summary.platform)
         out += ", \"platform\": " + jsonString(summary.platform);
+    if (summary.version.length() != 0)
+        out += ", \"version\": " + jsonString(summary.version.c_str());
+    if (summary.deviceId)
+        out += ", \"device\": " + std::to_string(summary.deviceId);
     out += ", \"textures\": [";
     for (size_t i = 0; i < textures.size(); ++i) {
         const RwTextureSummary& texture = textures[i];

@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "texture/DdsImage.h"
 #include "texture/Decode.h"
+#include "texture/Encode.h"
 #include "texture/PngImage.h"
 
 namespace {
@@ -148,12 +149,19 @@ void exportTexture(const TextureSet& set, unsigned index, const RsString& path, 
     if (!pixelFormat)
         throw RsString("texture %s has a format DDS files don't hold", 96, texture.name.c_str());
     DdsImage dds;
-    dds.format = *pixelFormat;
+    // The 16-bit and luminance formats of texture natives go out as
+    // A8R8G8B8, the uncompressed format Korvel's DDS files hold.
+    const bool decoded = isPacked(*pixelFormat);
+    dds.format = decoded ? PixelFormat::a8r8g8b8 : *pixelFormat;
     dds.width = texture.width;
     dds.height = texture.height;
     dds.textureName = texture.name.c_str();
     dds.dxt1Alpha = dds.format == PixelFormat::dxt1 && texture.hasAlpha;
     forEachStoredLevel(texture, [&](unsigned level, const uint8_t* bytes, unsigned size) {
+        if (decoded) {
+            dds.levels.push_back(encodeLevel(decodeLevel(texture, level, bytes, size), dds.format, 1));
+            return;
+        }
         const uint64_t expected =
             levelBytes(dds.format, levelSide(texture.width, level), levelSide(texture.height, level));
         if (size != expected)

@@ -10,7 +10,11 @@ FileSummary summariseFile(const RsString& path)
     FileSummary summary;
     const FileSignature signature = detectFileFormat(path);
     if (signature.kind == FileSignature::txd) {
-        summary.textures = summariseTxd(path);
+        RwTxdSummary txd = summariseTxdFile(path);
+        summary.platform = txd.platform;
+        summary.version = txd.version;
+        summary.deviceId = txd.deviceId;
+        summary.textures = std::move(txd.textures);
         return summary;
     }
     if (signature.kind != FileSignature::game)

@@ -10,7 +10,11 @@
 
 struct FileSummary {
     const char* format = nullptr;   // the game format's name ("Manhunt 2 tex"); null for a TXD file
-    const char* platform = nullptr; // Manhunt 2: the console the file was read as ("PS2"); else null
+    // Manhunt 2: the console the file was read as ("PS2"); a TXD file: its
+    // natives' platform ("Direct3D 8", "Direct3D 9", "PS2", "Xbox"); else null.
+    const char* platform = nullptr;
+    RsString version;   // a TXD file: its RenderWare version ("3.4.0.3"), empty for an empty file
+    unsigned deviceId = 0; // a TXD file: its device id, 0 when none is set
     std::vector<RwTextureSummary> textures;
     std::vector<RsString> notices;  // what the reader wants the user told
 };

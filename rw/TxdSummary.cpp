@@ -3,15 +3,26 @@
 
 #include "rw/TextureDictionary.h"
 
-std::vector<RwTextureSummary> summariseTxd(const RsString& path)
+std::vector<RwTextureSummary> summariseTxd(const RsString& path) { return summariseTxdFile(path).textures; }
+
+RwTxdSummary summariseTxdFile(const RsString& path)
 {
     RsString baseName;
     RwTextureDictionarySection dictionary;
+    bool empty = false;
     {
         RsFileInStream file(baseName, path);
+        empty = file.size() == 0;
         readTxd(file, dictionary);
     }
-    std::vector<RwTextureSummary> textures;
+    RwTxdSummary txd;
+    if (!empty)
+        txd.version = rwVersionText(dictionary.stamp);
+    txd.deviceId = dictionary.deviceId;
+    // Every file seen holds natives of one platform: the first names it.
+    if (dictionary.count)
+        txd.platform = rwPlatformName(dictionary.data[0].layout.platform);
+    std::vector<RwTextureSummary>& textures = txd.textures;
     textures.reserve(dictionary.count);
     for (const RwTextureNativeSection& native : dictionary) {
         RwTextureSummary summary;
@@ -24,7 +35,7 @@ std::vector<RwTextureSummary> summariseTxd(const RsString& path)
         summary.hasAlpha = native.hasAlpha != 0;
         textures.push_back(summary);
     }
-    return textures;
+    return txd;
 }
 
 std::vector<RwTextureSummary> summariseTextures(const RasterTexture* const* textures, unsigned count)

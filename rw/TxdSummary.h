@@ -14,9 +14,19 @@ struct RwTextureSummary {
     bool hasAlpha = false;
 };
 
+// A TXD file as the info listing shows it: its natives' platform, the
+// RenderWare version of its dictionary chunk, its device id, its textures.
+struct RwTxdSummary {
+    const char* platform = nullptr; // "Direct3D 9", ...; null without textures
+    RsString version;               // "3.6.0.3"; empty for an empty file
+    unsigned deviceId = 0;
+    std::vector<RwTextureSummary> textures;
+};
+
 // Reads the whole TXD file at `path` through the checked reader and
-// summarises its texture natives in file order; a malformed file throws the
-// reader's message.
+// summarises it, its texture natives in file order; a malformed file throws
+// the reader's message.
+RwTxdSummary summariseTxdFile(const RsString& path);
 std::vector<RwTextureSummary> summariseTxd(const RsString& path);
 
 // The summaries of textures in output form, as the TXD written from them

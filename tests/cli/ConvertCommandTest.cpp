@@ -102,7 +102,7 @@ TEST(CliConvert, DetectsEachFilesFormat)
     EXPECT_EQ(readFile(dir.file("forced/misnamed.txd")), detected);
     EXPECT_EQ(readFile(dir.file("plain.txd")), readFile(dir.file("packed.txd")));
     EXPECT_EQ(linesOf(runCli({"info", "stories.txd"}, dir.path()).out),
-              (std::vector<std::string>{"stories.txd: 2 textures", "  sky   8x4        A8R8G8B8   1 level   alpha",
+              (std::vector<std::string>{"stories.txd (Direct3D 9, RenderWare 3.6.0.3): 2 textures", "  sky   8x4        A8R8G8B8   1 level   alpha",
                                         "  shop  16x8       A8R8G8B8   2 levels  alpha"}));
     // A named format is not second-guessed: its reader reports the mismatch.
     CliRun wrong = runCli({"--format", "nft", "-o", "forced", "junk.tex"}, dir.path());
@@ -116,8 +116,8 @@ TEST(CliConvert, DiffuseOnlyReachesTheBullyReader)
     ASSERT_EQ(runCli({"-q", "-o", "all", "wall.nft"}, dir.path()).status, 0);
     ASSERT_EQ(runCli({"-q", "--diffuse-only", "-o", "diffuse", "wall.nft"}, dir.path()).status, 0);
     EXPECT_EQ(linesOf(runCli({"info", "all/wall.txd", "diffuse/wall.txd"}, dir.path()).out),
-              (std::vector<std::string>{"all/wall.txd: 2 textures", "  wall_d  8x8        DXT1       2 levels  no alpha",
-                                        "  wall_n  4x4        A8R8G8B8   1 level   alpha", "diffuse/wall.txd: 1 texture",
+              (std::vector<std::string>{"all/wall.txd (Direct3D 9, RenderWare 3.6.0.3): 2 textures", "  wall_d  8x8        DXT1       2 levels  no alpha",
+                                        "  wall_n  4x4        A8R8G8B8   1 level   alpha", "diffuse/wall.txd (Direct3D 9, RenderWare 3.6.0.3): 1 texture",
                                         "  wall_d  8x8        DXT1       2 levels  no alpha"}));
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/Mh2ConsoleWriter.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
+#include "tests/support/D3dTxdWriter.h"
 #include "tests/support/StoriesWriter.h"
 
 using namespace korvel_test;
@@ -34,13 +35,13 @@ TEST(CliInfo, TextListsOneLinePerTexture)
     CliRun run = runCli({"info", "hud.txd", "empty.txd"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "hud.txd: 5 textures\n"
+              "hud.txd (Direct3D 9, RenderWare 3.6.0.3): 5 textures\n"
               "  radar       256x128    DXT1       2 levels  no alpha\n"
               "  glass       4x4        DXT3       1 level   alpha\n"
               "  smoke       8x8        DXT5       4 levels  alpha\n"
               "  sky         2x1        A8R8G8B8   2 levels  alpha\n"
               "  wall \"old\"  1x1        X8R8G8B8   1 level   no alpha\n"
-              "empty.txd: 0 textures\n");
+              "empty.txd (RenderWare 3.6.0.3): 0 textures\n");
     EXPECT_EQ(run.err, "");
 }
 
@@ -52,17 +53,35 @@ TEST(CliInfo, JsonForScripts)
     textures[1].name = "tab\there\xff"; // a control character and a byte that is no UTF-8
     writeFile(dir.file("a.txd"), txdBytes(textures));
     writeFile(dir.file("empty.txd"), txdBytes({}));
-    CliRun run = runCli({"info", "--json", "a.txd", "empty.txd"}, dir.path());
+    // Vice City (Direct3D 8, a C888 palette) and San Andreas (device id 2).
+    D3dTxdSpec vc;
+    vc.stamp = 0x1003FFFF;
+    vc.natives.push_back(d3dNative(D3dKind::pal8c888, 8, "menu", 16, 8, 1, 1));
+    writeFile(dir.file("vc.txd"), d3dTxdBytes(vc));
+    D3dTxdSpec sa;
+    sa.deviceId = 2;
+    sa.natives.push_back(d3dNative(D3dKind::lum8, 9, "grey", 4, 4, 3, 2));
+    writeFile(dir.file("sa.txd"), d3dTxdBytes(sa));
+    CliRun run = runCli({"info", "--json", "a.txd", "empty.txd", "vc.txd", "sa.txd"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "[\n"
-              "  {\"file\": \"a.txd\", \"textures\": [\n"
+              "  {\"file\": \"a.txd\", \"platform\": \"Direct3D 9\", \"version\": \"3.6.0.3\", \"textures\": [\n"
               "    {\"name\": \"radar\", \"width\": 256, \"height\": 128, \"format\": \"DXT1\", \"levels\": 2, "
               "\"alpha\": false},\n"
               "    {\"name\": \"tab\\u0009here\\u00ff\", \"width\": 4, \"height\": 4, \"format\": \"DXT3\", "
               "\"levels\": 1, \"alpha\": true}\n"
               "  ]},\n"
-              "  {\"file\": \"empty.txd\", \"textures\": []}\n"
+              "  {\"file\": \"empty.txd\", \"version\": \"3.6.0.3\", \"textures\": []},\n"
+              "  {\"file\": \"vc.txd\", \"platform\": \"Direct3D 8\", \"version\": \"3.4.0.3\", \"textures\": [\n"
+              "    {\"name\": \"menu\", \"width\": 16, \"height\": 8, \"format\": \"X8R8G8B8\", \"levels\": 1, "
+              "\"alpha\": false}\n"
+              "  ]},\n"
+              "  {\"file\": \"sa.txd\", \"platform\": \"Direct3D 9\", \"version\": \"3.6.0.3\", \"device\": 2, "
+              "\"textures\": [\n"
+              "    {\"name\": \"grey\", \"width\": 4, \"height\": 4, \"format\": \"L8\", \"levels\": 3, "
+              "\"alpha\": false}\n"
+              "  ]}\n"
               "]\n");
 }
 
@@ -85,7 +104,7 @@ TEST(CliInfo, MalformedFileFailsWithTheReadersMessage)
     const std::string notRead =
         "not.txd is not a TXD, Manhunt 2 tex, Bully nft or Stories chk file: its first bytes match none of them";
     EXPECT_EQ(errors[1], "korvel-convert: not.txd: " + notRead);
-    EXPECT_EQ(text.out.rfind("good.txd: 5 textures\n", 0), 0u) << text.out;
+    EXPECT_EQ(text.out.rfind("good.txd (Direct3D 9, RenderWare 3.6.0.3): 5 textures\n", 0), 0u) << text.out;
 
     CliRun json = runCli({"info", "--json", "not.txd"}, dir.path());
     EXPECT_EQ(json.status, 1);

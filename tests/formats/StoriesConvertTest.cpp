@@ -101,7 +101,7 @@ TEST(StoriesConvert, EveryLayoutThroughKorvelConvert)
         expectTxdOf(dir.file(name + ".txd"), file);
     }
     EXPECT_EQ(linesOf(runCli({"info", "psp-sample.txd"}, dir.path()).out),
-              (std::vector<std::string>{"psp-sample.txd: 3 textures", "  road    64x16      A8R8G8B8   3 levels  alpha",
+              (std::vector<std::string>{"psp-sample.txd (Direct3D 9, RenderWare 3.6.0.3): 3 textures", "  road    64x16      A8R8G8B8   3 levels  alpha",
                                         "  poster  32x32      A8R8G8B8   2 levels  alpha",
                                         "  sky     8x8        A8R8G8B8   1 level   alpha"}));
 

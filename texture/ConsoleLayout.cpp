@@ -417,8 +417,9 @@ void mortonMasks(unsigned width, unsigned height, uint32_t& xMask, uint32_t& yMa
 namespace {
 
 // Both directions walk the rows and deposit x and y into their masks
-// incrementally (next = (current - mask) & mask); `visit(rowIndex, stored)`
-// is called for every element, in row order.
+// incrementally (next = (current - mask) & mask); `visit(y, n, stored)` is
+// called for every element, in row order: row y, element n of all rows,
+// element `stored` of the Morton order.
 template <class Visit>
 void mortonWalk(unsigned width, unsigned height, Visit visit)
 {
@@ -429,7 +430,7 @@ void mortonWalk(unsigned width, unsigned height, Visit visit)
     for (unsigned y = 0; y < height; ++y) {
         uint32_t xBits = 0;
         for (unsigned x = 0; x < width; ++x, ++n) {
-            visit(n, size_t(xBits | yBits));
+            visit(y, n, size_t(xBits | yBits));
             xBits = (xBits - xMask) & xMask;
         }
         yBits = (yBits - yMask) & yMask;
@@ -458,23 +459,27 @@ void (*elementCopy(unsigned elementBytes))(uint8_t*, const uint8_t*)
 
 } // namespace
 
-void unswizzleMorton(uint8_t* rows, const uint8_t* stored, unsigned width, unsigned height, unsigned elementBytes)
+void unswizzleMorton(uint8_t* rows, const uint8_t* stored, unsigned width, unsigned height, unsigned elementBytes,
+                     size_t rowPitch)
 {
-    if (elementBytes == 4) {
+    const size_t gap = rowPitch - size_t(width) * elementBytes; // padding at the end of each row
+    if (elementBytes == 4 && gap == 0) {
         // The common case without the call through a pointer.
-        mortonWalk(width, height, [&](size_t n, size_t at) { std::memcpy(rows + 4 * n, stored + 4 * at, 4); });
+        mortonWalk(width, height,
+                   [&](unsigned, size_t n, size_t at) { std::memcpy(rows + 4 * n, stored + 4 * at, 4); });
         return;
     }
     auto copy = elementCopy(elementBytes);
-    mortonWalk(width, height,
-               [&](size_t n, size_t at) { copy(rows + elementBytes * n, stored + elementBytes * at); });
+    mortonWalk(width, height, [&](unsigned y, size_t n, size_t at) {
+        copy(rows + n * elementBytes + y * gap, stored + elementBytes * at);
+    });
 }
 
 void swizzleMorton(uint8_t* stored, const uint8_t* rows, unsigned width, unsigned height, unsigned elementBytes)
 {
     auto copy = elementCopy(elementBytes);
     mortonWalk(width, height,
-               [&](size_t n, size_t at) { copy(stored + elementBytes * at, rows + elementBytes * n); });
+               [&](unsigned, size_t n, size_t at) { copy(stored + elementBytes * at, rows + elementBytes * n); });
 }
 
 uint64_t xboxLevelBytes(unsigned width, unsigned height, unsigned bitsPerPixel)

@@ -138,9 +138,12 @@ bool expandPs2Level(RsPixel* out, const Ps2Transfer& t, unsigned depth, bool swi
 // dropping out once its log2(side) bits are dealt. Sides are powers of two.
 void mortonMasks(unsigned width, unsigned height, uint32_t& xMask, uint32_t& yMask);
 // Rows of `width` x `height` elements of `elementBytes` (1, 2 or 4) bytes at
-// `rows`, from the Morton order at `stored`; the two must not overlap.
-void unswizzleMorton(uint8_t* rows, const uint8_t* stored, unsigned width, unsigned height, unsigned elementBytes);
-// The way back: rows into Morton order.
+// `rows`, `rowPitch` bytes apart (the bytes between rows left as they are),
+// from the Morton order at `stored`; the two must not overlap.
+void unswizzleMorton(uint8_t* rows, const uint8_t* stored, unsigned width, unsigned height, unsigned elementBytes,
+                     size_t rowPitch);
+// The way back: rows of width x elementBytes bytes, back to back, into
+// Morton order.
 void swizzleMorton(uint8_t* stored, const uint8_t* rows, unsigned width, unsigned height, unsigned elementBytes);
 
 // The bytes an Xbox level of pixels or indices takes: levels lie back to
@@ -148,10 +151,13 @@ void swizzleMorton(uint8_t* stored, const uint8_t* rows, unsigned width, unsigne
 // (DXT levels take whole 4 x 4 blocks, as levelBytes gives them.)
 uint64_t xboxLevelBytes(unsigned width, unsigned height, unsigned bitsPerPixel);
 
-// `count` palette indices at `indices` as their colours at `out`; false (with
-// `out` partly written) when an index reaches `entries` or beyond.
+// `count` palette indices at `indices` as their colours at `out`, from the
+// 256 entries at `colours` of which `entries` are the palette's; false (with
+// `out` partly written) when an index reaches `entries` or beyond. Sets
+// `translucent` when a colour looked up has alpha below 255 (and leaves it
+// as it is otherwise).
 bool expandPaletteIndices(RsPixel* out, const uint8_t* indices, size_t count, const RsPixel* colours,
-                          unsigned entries);
+                          unsigned entries, bool& translucent);
 
 struct RasterSize {
     uint16_t width;

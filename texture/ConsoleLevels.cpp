@@ -462,12 +462,20 @@ bool expandPs2Level(RsPixel* out, const Ps2Transfer& t, unsigned depth, bool swi
     return lowest != 255;
 }
 
-bool expandPaletteIndices(RsPixel* out, const uint8_t* indices, size_t count, const RsPixel* colours, unsigned entries)
+bool expandPaletteIndices(RsPixel* out, const uint8_t* indices, size_t count, const RsPixel* colours, unsigned entries,
+                          bool& translucent)
 {
+    // The highest index and the lowest alpha are gathered on the way, so the
+    // loop stays free of branches.
+    unsigned highest = 0;
+    uint8_t lowest = 255;
     for (size_t i = 0; i < count; ++i) {
-        if (indices[i] >= entries)
-            return false;
-        out[i] = colours[indices[i]];
+        const uint8_t index = indices[i];
+        highest = std::max<unsigned>(highest, index);
+        out[i] = colours[index];
+        lowest = std::min(lowest, out[i].alpha);
     }
-    return true;
+    if (lowest != 255)
+        translucent = true;
+    return count == 0 || highest < entries;
 }

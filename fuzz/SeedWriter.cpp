@@ -17,7 +17,9 @@
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
 #include "tests/support/PictureWriter.h"
+#include "tests/support/Ps2TxdWriter.h"
 #include "tests/support/StoriesWriter.h"
+#include "tests/support/XboxTxdWriter.h"
 
 namespace fs = std::filesystem;
 using korvel_test::Bytes;
@@ -120,6 +122,33 @@ Bytes convertedTxd(const Bytes& file, Options... options)
     return out.bytes;
 }
 
+// PS2 and Xbox dictionaries of every raster kind their readers take: small
+// sides, so that the fuzzer reaches the GS packets, CLUTs and Morton order
+// quickly.
+void addConsoleTxdSeeds(Corpus& corpus)
+{
+    using namespace korvel_test;
+    Ps2TxdTexture pal4 = ps2NoiseTexture(16, 8, 4, 0x4504, 2, 1);
+    Ps2TxdTexture pal4Old = ps2NoiseTexture(8, 8, 4, 0x4504, 1, 2);
+    pal4Old.stamp = 0x00000310;
+    Ps2TxdTexture pal8Plain = ps2NoiseTexture(16, 4, 8, 0x2504, 1, 3);
+    pal8Plain.layout = 0;
+    pal8Plain.stamp = 0x00000310;
+    corpus.add("ps2-palettes", ps2Txd({pal4, ps2NoiseTexture(16, 16, 8, 0x2504, 2, 4),
+                                       ps2NoiseTexture(8, 4, 8, 0x2104, 1, 5)}));
+    corpus.add("ps2-layouts", ps2Txd({pal4Old, pal8Plain}, 0x00000310));
+    corpus.add("ps2-colours", ps2Txd({ps2NoiseTexture(4, 4, 32, 0x0504, 3, 6), ps2NoiseTexture(4, 2, 24, 0x0604, 1, 7),
+                                      ps2NoiseTexture(4, 4, 16, 0x0104, 2, 8)}));
+    corpus.add("xbox-dxt", xboxTxd({xboxNoiseTexture(8, 8, 16, 0x0200, 0x0C, 2, 1),
+                                    xboxNoiseTexture(4, 4, 16, 0x0300, 0x0E, 1, 2),
+                                    xboxNoiseTexture(8, 4, 16, 0x0300, 0x0F, 1, 3)}));
+    corpus.add("xbox-pixels", xboxTxd({xboxNoiseTexture(4, 4, 32, 0x0500, 0, 3, 4),
+                                       xboxNoiseTexture(4, 2, 16, 0x0200, 0, 2, 5),
+                                       xboxNoiseTexture(2, 2, 8, 0x0400, 0, 1, 6)}));
+    corpus.add("xbox-palettes", xboxTxd({xboxNoiseTexture(4, 4, 8, 0x2500, 0, 1, 7),
+                                         xboxNoiseTexture(4, 4, 4, 0x4600, 0, 2, 8)}));
+}
+
 // A small dictionary written by the library itself: 32-bit pixels with mip
 // levels, DXT1 and DXT5; and the TXD files of the three sample files.
 class SeedTexture : public StoriesTexture {};
@@ -156,6 +185,7 @@ void writeTxdSeeds(const fs::path& root)
     corpus.add("from-nft", convertedTxd<Nft>(korvel_test::sampleNft(), true));
     corpus.add("from-tex", convertedTxd<Tcdt>(korvel_test::mh2Sample()));
     corpus.add("from-chk", convertedTxd<Tex>(korvel_test::writeChk(korvel_test::chkSample())));
+    addConsoleTxdSeeds(corpus);
     std::printf("txd: %u seeds\n", corpus.written);
 }
 

@@ -35,7 +35,15 @@ struct WorkThreads::Batch {
         }
         return !limits->ready || limits->ready(next);
     }
-    bool over() const { return (stopped || next >= count) && running == 0; }
+    // Also takes note of a stop that came while no item was about to start
+    // (an interrupt request while every place was taken), so that the end
+    // of the last running item shows the batch over.
+    bool over()
+    {
+        if (!stopped && next < count && limits->stop && limits->stop())
+            stopped = true;
+        return (stopped || next >= count) && running == 0;
+    }
 };
 
 WorkThreads& WorkThreads::shared()
@@ -150,11 +158,15 @@ void WorkThreads::run(size_t count, const WorkLimits& limits, const std::functio
     // The calling thread helps with its own items and with any deeper ones
     // (those its items and its neighbours' start), never with shallower
     // work: that keeps each thread's stack to one item per level of depth.
-    while (!batch.over()) {
+    for (;;) {
         if (Batch* chosen = pick(batch.depth)) {
             runItem(*chosen, guard);
             continue;
         }
+        // Looked at after pick(), which may have found the stop: a caller
+        // that slept on a batch over already would never be woken.
+        if (batch.over())
+            break;
         ++sleeping;
         changed.wait(guard);
         --sleeping;

@@ -139,3 +139,33 @@ TEST(WorkThreads, ItemsNotReadyWaitForAWake)
 }
 
 } // namespace
+
+// A stop that comes while no item may start (an interrupt request while the
+// next file waits for its turn) ends the batch at the next wake. The caller
+// used to sleep on: the batch learned of the stop only in the look for an
+// item to start, and a caller that found none went back to sleep without
+// looking whether its batch was over.
+TEST(WorkThreads, AStopWhileNoItemMayStartEndsTheBatchAtTheNextWake)
+{
+    WorkThreads pool(1);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> firstDone{false};
+    WorkLimits limits;
+    limits.stop = [&] { return stop.load(); };
+    limits.ready = [&](size_t i) { return i < 1; }; // only item 0 may ever start
+    std::thread interrupter([&] {
+        while (!firstDone)
+            std::this_thread::yield();
+        // Long enough for both of the pool's threads to have gone to sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        stop = true;
+        pool.wake();
+    });
+    unsigned ran = 0;
+    pool.run(4, limits, [&](size_t) {
+        ++ran;
+        firstDone = true;
+    });
+    interrupter.join();
+    EXPECT_EQ(ran, 1u);
+}

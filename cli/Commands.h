@@ -6,6 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "formats/TxdOutput.h"
+
+// What a TXD is written as (convert, and pack into a TXD).
+struct TxdChoices {
+    std::string target;   // "sa", "vc", "iii", or empty for the dictionary Korvel always wrote
+    std::string compress; // "dxt1", "dxt5", "auto", or empty
+    bool mipmaps = false;
+    bool keepPalettes = false;
+};
+
 struct ConvertOptions {
     std::string format; // "nft", "tex", "chk", or empty to detect each file's format
     bool recursive = false;
@@ -15,11 +25,7 @@ struct ConvertOptions {
     std::string platform; // Manhunt 2: "pc", "ps2", "psp", "wii", or empty to tell from each file
     bool quiet = false;
     std::vector<std::string> paths;
-    // What the TXD is written as.
-    std::string target;   // "sa", "vc", "iii", or empty for the dictionary Korvel always wrote
-    std::string compress; // "dxt1", "dxt5", "auto", or empty
-    bool mipmaps = false;
-    bool keepPalettes = false;
+    TxdChoices txd;
 };
 
 struct InfoOptions {
@@ -58,11 +64,15 @@ struct ImportCommandOptions {
 };
 
 struct PackOptions {
-    std::vector<std::string> txdFiles;
+    std::vector<std::string> txdFiles; // TXD files; for a TXD, PNG and DDS pictures too, and folders of them
     std::string output;
-    bool compress = false;
+    bool compress = false; // a .tex: write the zlib-compressed Z2HM form
+    TxdChoices txd;        // a .txd
     bool quiet = false;
 };
+
+// The library's form of the TXD choices.
+TxdOutputOptions txdOutputOf(const TxdChoices& choices);
 
 int runConvert(const ConvertOptions& options);
 int runInfo(const InfoOptions& options);

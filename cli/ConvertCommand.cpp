@@ -57,6 +57,22 @@ void makeDirectory(const std::string& directory)
     lastMade = directory;
 }
 
+} // namespace
+
+TxdOutputOptions txdOutputOf(const TxdChoices& choices)
+{
+    TxdOutputOptions output;
+    // The command line admits only the table's names.
+    output.target = choices.target.empty() ? nullptr : txdTargetByName(choices.target.c_str());
+    if (!choices.compress.empty())
+        output.compression = txdCompressionByName(choices.compress.c_str()).value_or(TxdCompression::none);
+    output.mipmaps = choices.mipmaps;
+    output.keepPalettes = choices.keepPalettes;
+    return output;
+}
+
+namespace {
+
 ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, const InputFormat* forced)
 {
     ConvertResult result;
@@ -75,14 +91,8 @@ ConvertResult convertOne(const ConvertJob& job, const ConvertOptions& options, c
         ReadOptions read;
         read.diffuseOnly = options.diffuseOnly;
         read.manhunt2Platform = mh2PlatformByCommandName(options.platform.c_str());
-        TxdOutputOptions output;
-        output.target = options.target.empty() ? nullptr : txdTargetByName(options.target.c_str());
-        if (!options.compress.empty())
-            output.compression = *txdCompressionByName(options.compress.c_str());
-        output.mipmaps = options.mipmaps;
-        output.keepPalettes = options.keepPalettes;
-        result.notices =
-            convertToTxd(format, file, baseName, job.outputDirectory.c_str(), read, job.path.c_str(), output);
+        result.notices = convertToTxd(format, file, baseName, job.outputDirectory.c_str(), read, job.path.c_str(),
+                                      txdOutputOf(options.txd));
     } catch (const RsString& failure) {
         result.failed = true;
         result.message = failure.c_str();

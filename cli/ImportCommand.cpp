@@ -19,6 +19,7 @@
 #include "core/TreeMirror.h"
 #include "formats/Formats.h"
 #include "formats/Import.h"
+#include "formats/TxdPack.h"
 #include "platform/Paths.h"
 
 namespace fs = std::filesystem;
@@ -315,9 +316,52 @@ int runImport(const ImportCommandOptions& options)
     return 0;
 }
 
+namespace {
+
+// pack into a TXD: folders stand for their pictures and TXD files (any case
+// of extension), in the scan's order, files for themselves.
+int packTxd(const PackOptions& options)
+{
+    std::vector<ContentCheck> byContent;
+    for (const char* extension : packPictureExtensions)
+        byContent.push_back({extension, [](const std::string&) { return true; }});
+    byContent.push_back({".txd", [](const std::string& path) { return packTakesTxd(path.c_str()); }});
+    InputScan scan = scanInputs(options.txdFiles, {}, false, byContent);
+    for (const std::string& failure : scan.failures)
+        std::fprintf(stderr, "korvel-convert: %s\n", failure.c_str());
+    if (!scan.failures.empty())
+        return reportFailure("packing", options.output, "a folder could not be read: nothing written");
+    std::vector<std::string> files;
+    for (const InputFile& file : scan.files)
+        files.push_back(file.path);
+    for (const std::string& folder : scan.emptyDirectories)
+        std::fprintf(stderr, "korvel-convert: no pictures or TXD files in %s\n", folder.c_str());
+    try {
+        const RsString output = inputPathOf(options.output.c_str());
+        TextureSet set = packTxdTextures(inputPaths(files), baseNameOf(output.c_str()), txdOutputOf(options.txd));
+        if (interrupted())
+            return reportInterrupted();
+        set.writeTxdFile(output, txdOutputOf(options.txd).target);
+        for (const RsString& notice : set.notices)
+            std::fprintf(stderr, "korvel-convert: %s: %s\n", options.output.c_str(), notice.c_str());
+        if (!options.quiet)
+            for (const RasterTexture* texture : set)
+                std::printf("packing texture: %s [done]\n", texture->name.c_str());
+    } catch (const RsString& failure) {
+        if (interrupted())
+            return reportInterrupted();
+        return reportFailure("packing", options.output, failure.c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
 int runPack(const PackOptions& options)
 {
     catchInterrupts();
+    if (namesTxdFile(options.output.c_str()))
+        return packTxd(options);
     try {
         TexturePack pack(inputPaths(options.txdFiles));
         if (interrupted())

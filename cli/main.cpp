@@ -1,6 +1,7 @@
 // korvel-convert: converts game texture files into TXD files from the command
 // line, printing the same log lines as the window, and shows what TXD and
 // game files hold (info) or what their textures look like (preview).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "formats/Formats.h"
 #include "formats/Import.h"
 #include "formats/TxdOutput.h"
+#include "formats/TxdPack.h"
 #include "platform/Cores.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -43,6 +45,43 @@ CLI::Validator targetNames()
             return "unknown target " + value + ": give " + txdTargetChoices();
         },
         "sa|vc|iii");
+}
+
+std::vector<std::string> compressionNames()
+{
+    return std::vector<std::string>(std::begin(txdCompressionNames), std::end(txdCompressionNames));
+}
+
+// The options of what a TXD is written as, but --compress, which pack
+// shares with its .tex output.
+void addTxdChoices(CLI::App* command, TxdChoices& choices)
+{
+    command->add_option("--target", choices.target,
+                        "Write the TXD the game loads: sa (San Andreas), vc (Vice City) or iii (GTA III); by "
+                        "default the Direct3D 9 TXD Korvel has always written")
+        ->check(targetNames());
+    command->add_flag("--mipmaps", choices.mipmaps,
+                      "Give every texture its full level chain, filtered as import does; levels held are kept");
+}
+
+// pack's --compress is a flag for a .tex (the Z2HM form) and takes a value
+// for a .txd: "--compress dxt1" stays, and a lone "--compress" becomes the
+// hidden flag "--compress-z2hm", so that a file named after it stays a file.
+void spellPackCompress(std::vector<std::string>& arguments)
+{
+    if (arguments.empty() || arguments.front() != "pack")
+        return;
+    const std::vector<std::string> names = compressionNames();
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--")
+            return;
+        if (arguments[i] != "--compress")
+            continue;
+        if (i + 1 < arguments.size() && std::find(names.begin(), names.end(), arguments[i + 1]) != names.end())
+            ++i;
+        else
+            arguments[i] = "--compress-z2hm";
+    }
 }
 
 // What --format admits: each input format's command-line name.
@@ -92,17 +131,11 @@ int main(int argc, char** argv)
                                "each file's platform is told from its contents")
         ->check(CLI::IsMember(platformNames));
     convertCommand->add_flag("-q,--quiet", convert.quiet, "Print only failures, no progress bar");
-    convertCommand->add_option("--target", convert.target,
-                               "Write the TXD the game loads: sa (San Andreas), vc (Vice City) or iii (GTA III); "
-                               "by default the Direct3D 9 TXD San Andreas loads, as always")
-        ->check(targetNames());
-    const std::vector<std::string> compressions(std::begin(txdCompressionNames), std::end(txdCompressionNames));
-    convertCommand->add_option("--compress", convert.compress,
+    addTxdChoices(convertCommand, convert.txd);
+    convertCommand->add_option("--compress", convert.txd.compress,
                                "Encode 32-bit textures as dxt1, dxt5 or auto (DXT1 for opaque and one-bit alpha, "
                                "DXT5 for the rest); DXT textures are copied")
-        ->check(CLI::IsMember(compressions));
-    convertCommand->add_flag("--mipmaps", convert.mipmaps,
-                             "Give every texture its full level chain, filtered as import does; levels held are kept");
+        ->check(CLI::IsMember(compressionNames()));
     convertCommand->add_option("PATH", convert.paths, "Files, and folders standing for their files")
         ->required()
         ->type_name("");
@@ -206,10 +239,22 @@ int main(int argc, char** argv)
 
     PackOptions pack;
     CLI::App* packCommand =
-        app.add_subcommand("pack", "Build a new Manhunt 2 PC .tex dictionary from the textures of TXD files");
-    packCommand->add_option("TXD", pack.txdFiles, "TXD files")->required()->type_name("");
-    packCommand->add_option("-o,--output", pack.output, "The .tex file to write")->required()->type_name("OUT");
-    packCommand->add_flag("--compress", pack.compress, "Write a zlib-compressed Z2HM file");
+        app.add_subcommand("pack", "Build a new Manhunt 2 PC .tex dictionary from the textures of TXD files, or a "
+                                   "TXD from TXD textures and PNG and DDS pictures");
+    packCommand->add_option("FILE", pack.txdFiles,
+                            "TXD files; for a .txd also PNG and DDS pictures, and folders standing for their "
+                            "pictures and TXD files")
+        ->required()
+        ->type_name("");
+    packCommand->add_option("-o,--output", pack.output, "The .tex or .txd file to write")->required()->type_name("OUT");
+    packCommand
+        ->add_option("--compress", pack.txd.compress,
+                     "A .tex: write the zlib-compressed Z2HM form. A .txd: --compress dxt1, dxt5 or auto encodes its "
+                     "32-bit textures, as for convert")
+        ->check(CLI::IsMember(compressionNames()))
+        ->type_name("[dxt1|dxt5|auto]");
+    packCommand->add_flag("--compress-z2hm", pack.compress)->group("");
+    addTxdChoices(packCommand, pack.txd);
     packCommand->add_flag("-q,--quiet", pack.quiet, "Print only failures");
 
     platform::prepareConsole();
@@ -223,6 +268,7 @@ int main(int argc, char** argv)
     if (!namesSubcommandOrTopLevelFlag(arguments.front()))
         arguments.insert(arguments.begin(), "convert");
     // CLI11 takes the arguments last first.
+    spellPackCompress(arguments);
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app.parse(reversed);
@@ -231,6 +277,21 @@ int main(int argc, char** argv)
         return status == 0 ? 0 : 2;
     }
 
+    if (packCommand->parsed()) {
+        const bool txd = namesTxdFile(pack.output.c_str());
+        if (txd && pack.compress) {
+            std::fprintf(stderr, "pack: a TXD is compressed with --compress dxt1, dxt5 or auto\nRun with --help for "
+                                 "more information.\n");
+            return 2;
+        }
+        if (!txd && (!pack.txd.compress.empty() || !pack.txd.target.empty() || pack.txd.mipmaps ||
+                     pack.txd.keepPalettes)) {
+            std::fprintf(stderr, "pack: --compress %s, --target, --mipmaps and --keep-palettes are for a .txd "
+                                 "output\nRun with --help for more information.\n",
+                         pack.txd.compress.empty() ? "dxt1|dxt5|auto" : pack.txd.compress.c_str());
+            return 2;
+        }
+    }
     if (importCommand->parsed() && import.output.empty() && !import.inPlace) {
         std::fprintf(stderr, "import: give -o OUT or --in-place\nRun with --help for more information.\n");
         return 2;

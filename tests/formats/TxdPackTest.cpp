@@ -1,0 +1,120 @@
+// A new TXD packed from TXD textures, PNG and DDS pictures: the textures in
+// the order given, each as its file holds it, and the files that can't go
+// into a TXD refused by name before anything is written.
+#include <gtest/gtest.h>
+
+#include "core/BufferStream.h"
+#include "formats/TxdPack.h"
+#include "texture/Decode.h"
+#include "tests/support/Mh2Writer.h"
+#include "tests/support/PictureWriter.h"
+#include "tests/support/TxdBytes.h"
+
+using namespace korvel_test;
+
+namespace {
+
+std::vector<RsString> pathsOf(const std::vector<std::string>& paths)
+{
+    std::vector<RsString> spelled;
+    for (const std::string& path : paths)
+        spelled.push_back(path.c_str());
+    return spelled;
+}
+
+Bytes level0Of(const RasterTexture& t) { return Bytes(t.raster.bytes(), t.raster.bytes() + t.mipSizes.data[0]); }
+
+} // namespace
+
+TEST(TxdPack, TakesTxdTexturesAndPicturesInOrder)
+{
+    TempDir dir;
+    const Mh2TextureSource dxt = makeMh2Texture("bricks", 16, 16, Mh2Format::dxt1, 3, 2);
+    writeFile(dir.file("walls.txd"),
+              txdBytes({{"first", 8, 8, 5, true, makeMh2Texture("first", 8, 8, Mh2Format::dxt5, 4, 1).levels},
+                        {"second", 4, 4, 0, false, {Bytes(4 * 4 * 4, 0x40)}}}));
+    const Bytes translucent = gradientPicture(8, 4, 3);
+    const Bytes opaque = gradientPicture(4, 4, 4, true);
+    writeFile(dir.file("glass.png"), pngFile(8, 4, translucent));
+    PngOptions named;
+    named.textureName = "Sign_Board";
+    writeFile(dir.file("exported name.png"), pngFile(4, 4, opaque, named));
+    Bytes blocks;
+    for (const Bytes& level : dxt.levels)
+        blocks.insert(blocks.end(), level.begin(), level.end());
+    writeFile(dir.file("bricks.dds"), ddsFile("DXT1", 16, 16, 3, blocks));
+
+    const TextureSet set = packTxdTextures(
+        pathsOf({dir.file("glass.png"), dir.file("walls.txd"), dir.file("bricks.dds"), dir.file("exported name.png")}),
+        "out", {});
+    ASSERT_EQ(set.count(), 5u);
+    const char* names[] = {"glass", "first", "second", "bricks", "Sign_Board"};
+    for (unsigned i = 0; i < 5; ++i)
+        EXPECT_STREQ(set[i].name.c_str(), names[i]);
+    // A picture is one 32-bit level, with alpha when it has any.
+    EXPECT_EQ(*pixelFormatOf(set[0]), PixelFormat::a8r8g8b8);
+    EXPECT_EQ(decodeLevel(set[0], 0, set[0].raster.bytes(), set[0].mipSizes.data[0]).pixels, translucent);
+    EXPECT_EQ(*pixelFormatOf(set[4]), PixelFormat::x8r8g8b8);
+    // TXD textures and DDS files as they stand, every level.
+    EXPECT_EQ(*pixelFormatOf(set[1]), PixelFormat::dxt5);
+    EXPECT_EQ(set[1].mipSizes.count, 4u);
+    EXPECT_EQ(*pixelFormatOf(set[3]), PixelFormat::dxt1);
+    EXPECT_EQ(set[3].mipSizes.count, 3u);
+    EXPECT_EQ(level0Of(set[3]), dxt.levels[0]);
+
+    // The output step applies: compressed, with full chains.
+    TxdOutputOptions options;
+    options.compression = TxdCompression::automatic;
+    options.mipmaps = true;
+    const TextureSet packed = packTxdTextures(pathsOf({dir.file("glass.png"), dir.file("walls.txd")}), "out", options);
+    EXPECT_EQ(*pixelFormatOf(packed[0]), PixelFormat::dxt5);
+    EXPECT_EQ(packed[0].mipSizes.count, 4u);
+    EXPECT_EQ(*pixelFormatOf(packed[2]), PixelFormat::dxt1);
+}
+
+TEST(TxdPack, RefusesWhatATxdCantHold)
+{
+    TempDir dir;
+    const Bytes pixels = gradientPicture(4, 4, 1);
+    writeFile(dir.file("a.png"), pngFile(4, 4, pixels));
+    writeFile(dir.file("A.dds"), ddsFile("", 4, 4, 1, Bytes(64, 0x80)));
+    const std::string longName(32, 'n');
+    writeFile(dir.file(longName + ".png"), pngFile(4, 4, pixels));
+    writeFile(dir.file(std::string(31, 'n') + ".png"), pngFile(4, 4, pixels));
+    writeFile(dir.file("odd.png"), pngFile(6, 4, gradientPicture(6, 4, 2)));
+    writeFile(dir.file("broken.txd"), Bytes{22, 0, 0, 0, 100, 0, 0, 0});
+
+    TxdOutputOptions vc;
+    vc.target = txdTargetByName("vc");
+    const struct {
+        std::vector<std::string> files;
+        TxdOutputOptions options;
+        std::string message;
+    } cases[] = {
+        // Names compare without case, as RenderWare's do.
+        {{"a.png", "A.dds"}, {}, "two textures are named A: one from DIR/a.png, one from DIR/A.dds"},
+        // The name field holds 31 characters and its zero.
+        {{longName + ".png"}, {}, "DIR/" + longName + ".png: the texture name " + longName +
+                                      " is longer than the 31 characters a TXD holds"},
+        {{"odd.png"}, vc, "the texture odd is 6 x 4 pixels: Vice City takes only sides that are powers of two (such "
+                          "as 256 x 128)"},
+        {{"broken.txd"}, {}, "DIR/broken.txd: not a valide TXD format"},
+        {{"missing.png"}, {}, "failed to open file DIR/missing.png for binary reading"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files[0]);
+        std::vector<std::string> files;
+        for (const std::string& file : c.files)
+            files.push_back(dir.file(file));
+        try {
+            packTxdTextures(pathsOf(files), "out", c.options);
+            ADD_FAILURE() << "packed";
+        } catch (const RsString& failure) {
+            std::string expected = c.message;
+            for (size_t at; (at = expected.find("DIR")) != std::string::npos;)
+                expected.replace(at, 3, dir.path());
+            EXPECT_EQ(std::string(failure.c_str()), expected);
+        }
+    }
+    EXPECT_NO_THROW(packTxdTextures(pathsOf({dir.file(std::string(31, 'n') + ".png")}), "out", {}));
+}

@@ -437,24 +437,26 @@ void mortonWalk(unsigned width, unsigned height, Visit visit)
     }
 }
 
+// The copies of both directions, with the element size known to the
+// compiler, so that each is a single load and store.
 template <unsigned size>
-void copyElement(uint8_t* to, const uint8_t* from)
+void mortonToRows(uint8_t* rows, const uint8_t* stored, unsigned width, unsigned height, size_t gap)
 {
-    std::memcpy(to, from, size);
+    mortonWalk(width, height, [&](unsigned y, size_t n, size_t at) {
+        std::memcpy(rows + n * size + y * gap, stored + size * at, size);
+    });
 }
 
-void (*elementCopy(unsigned elementBytes))(uint8_t*, const uint8_t*)
+template <unsigned size>
+void rowsToMorton(uint8_t* stored, const uint8_t* rows, unsigned width, unsigned height)
 {
-    switch (elementBytes) {
-    case 1:
-        return copyElement<1>;
-    case 2:
-        return copyElement<2>;
-    case 4:
-        return copyElement<4>;
-    default:
-        throw RsString("unable to reorder elements of %u bytes: 1, 2 and 4 are", 64, elementBytes);
-    }
+    mortonWalk(width, height,
+               [&](unsigned, size_t n, size_t at) { std::memcpy(stored + size * at, rows + size * n, size); });
+}
+
+[[noreturn]] void failElementSize(unsigned elementBytes)
+{
+    throw RsString("unable to reorder elements of %u bytes: 1, 2 and 4 are", 64, elementBytes);
 }
 
 } // namespace
@@ -463,23 +465,30 @@ void unswizzleMorton(uint8_t* rows, const uint8_t* stored, unsigned width, unsig
                      size_t rowPitch)
 {
     const size_t gap = rowPitch - size_t(width) * elementBytes; // padding at the end of each row
-    if (elementBytes == 4 && gap == 0) {
-        // The common case without the call through a pointer.
-        mortonWalk(width, height,
-                   [&](unsigned, size_t n, size_t at) { std::memcpy(rows + 4 * n, stored + 4 * at, 4); });
-        return;
+    switch (elementBytes) {
+    case 1:
+        return mortonToRows<1>(rows, stored, width, height, gap);
+    case 2:
+        return mortonToRows<2>(rows, stored, width, height, gap);
+    case 4:
+        return mortonToRows<4>(rows, stored, width, height, gap);
+    default:
+        failElementSize(elementBytes);
     }
-    auto copy = elementCopy(elementBytes);
-    mortonWalk(width, height, [&](unsigned y, size_t n, size_t at) {
-        copy(rows + n * elementBytes + y * gap, stored + elementBytes * at);
-    });
 }
 
 void swizzleMorton(uint8_t* stored, const uint8_t* rows, unsigned width, unsigned height, unsigned elementBytes)
 {
-    auto copy = elementCopy(elementBytes);
-    mortonWalk(width, height,
-               [&](unsigned, size_t n, size_t at) { copy(stored + elementBytes * at, rows + elementBytes * n); });
+    switch (elementBytes) {
+    case 1:
+        return rowsToMorton<1>(stored, rows, width, height);
+    case 2:
+        return rowsToMorton<2>(stored, rows, width, height);
+    case 4:
+        return rowsToMorton<4>(stored, rows, width, height);
+    default:
+        failElementSize(elementBytes);
+    }
 }
 
 uint64_t xboxLevelBytes(unsigned width, unsigned height, unsigned bitsPerPixel)

@@ -439,8 +439,8 @@ bool expandPs2Level(RsPixel* out, const Ps2Transfer& t, unsigned depth, bool swi
             const uint8_t* row = stored + y * pitch * bytes;
             RsPixel* to = out + size_t(y) * t.width;
             if (depth == 32) {
-                for (unsigned x = 0; x < t.width; ++x)
-                    to[x] = ps2Colour32(row + 4 * size_t(x));
+                std::memcpy(to, row, size_t(t.width) * 4);
+                exchangeRedAndBlueWideningAlpha(reinterpret_cast<unsigned char*>(to), t.width);
             } else if (depth == 24) {
                 for (unsigned x = 0; x < t.width; ++x)
                     to[x] = RsPixel{row[3 * x + 2], row[3 * x + 1], row[3 * x], 255};

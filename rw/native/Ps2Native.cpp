@@ -182,7 +182,13 @@ void readPs2Native(RsInStream& in, unsigned end, uint32_t stamp, NativeRead& out
                 t = other;
                 swizzled = !swizzleRule;
             }
-            texelBytes = uint64_t(loadLE32(p + 64) & 0x7FFF) * 16; // the IMAGE tag's NLOOP, in quadwords
+            // The IMAGE tag's NLOOP counts the texels in quadwords, in 15
+            // bits: a level of 512 KiB or more cannot be counted, and its
+            // tag holds the count's low bits; its size is the layout's.
+            const uint64_t quadwords = loadLE32(p + 64) & 0x7FFF;
+            texelBytes = quadwords * 16;
+            if (t.bytes / 16 > 0x7FFF && quadwords == ((t.bytes / 16) & 0x7FFF))
+                texelBytes = t.bytes;
             at += gsPacketSize;
             if (texelBytes < t.bytes)
                 fail(out, RsString("sends %u bytes for level %u, too few for its layout", 64,

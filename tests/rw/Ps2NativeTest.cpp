@@ -81,6 +81,8 @@ TEST(Ps2Native, ReadsEveryRasterKind)
         {"PAL4 layout 1", 32, 16, 4, pal4C8888, 3, 1, 0x0C02FFFF},
         {"C8888 mipmapped", 16, 8, 32, c8888, 5, 2, 0x1803FFFF},
         {"C8888 1 x 1", 1, 1, 32, c8888, 1, 2, 0x1803FFFF},
+        // 512 KiB: more quadwords than the IMAGE tag's 15 bits count.
+        {"C8888 of 512 KiB", 512, 256, 32, c8888, 2, 2, 0x1803FFFF},
         {"C888 at 24 bits", 8, 4, 24, c888, 3, 2, 0x1803FFFF},
         {"C888 at 32 bits", 8, 4, 32, c888, 2, 2, 0x1803FFFF},
         {"C1555", 8, 8, 16, c1555, 4, 2, 0x1803FFFF},

@@ -132,8 +132,10 @@ ImportResult importOne(size_t index, const ImportJob& job, const ImportCommandOp
         if (!job.folder.empty())
             files = filesOfFolder(index, job.folder, log);
         ImportOptions picture;
-        if (!options.format.empty())
+        if (!options.format.empty()) {
             picture.format = encodedFormatByName(options.format.c_str());
+            picture.paletteDepth = paletteDepthByName(options.format.c_str());
+        }
         picture.platform = mh2PlatformByCommandName(options.platform.c_str());
         picture.texturesFound = [&](unsigned count) {
             result.started = true;

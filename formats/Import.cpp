@@ -26,6 +26,7 @@
 #include "platform/File.h"
 #include "platform/Paths.h"
 #include "rw/TextureDictionary.h"
+#include "rw/TxdRewrite.h"
 #include "texture/DdsImage.h"
 #include "texture/Decode.h"
 #include "texture/Encode.h"
@@ -235,7 +236,7 @@ std::unique_ptr<RwTextureNativeSection> nativeOf(const RasterTexture& original, 
     native->name = original.name;
     native->width = static_cast<uint16_t>(width);
     native->height = static_cast<uint16_t>(height);
-    native->dxtVersion = dxtVersionOf(format);
+    setPixelFormat(*native, format);
     native->hasAlpha = hasAlpha ? 1 : 0;
     native->levels.resize(static_cast<unsigned>(levels.size()));
     for (unsigned i = 0; i < levels.size(); ++i) {
@@ -293,7 +294,10 @@ std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
             format = PixelFormat::a8r8g8b8;
     }
     const auto stored = storedLevels(original);
-    if (format == formatOfGame(original) && picture.width == original.width && picture.height == original.height &&
+    // Without --format a picture of what is stored keeps it, also where the
+    // encoder would write another format (DXT2 and DXT4 as DXT3 and DXT5).
+    if ((format == formatOfGame(original) || !options.format) && picture.width == original.width &&
+        picture.height == original.height &&
         !stored.empty()) {
         bool same = decodeLevel(original, 0, stored[0].first, stored[0].second).pixels == picture.pixels;
         for (const auto& [level, image] : levelPictures) {
@@ -377,65 +381,6 @@ FileKind kindOf(const BufferStream& bytes, const RsString& path)
     return replacementKindOf(bytes.bytes(), bytes.count, path.c_str());
 }
 
-// The texture dictionary `original` (a TXD file the reader took as
-// `dictionary`) with texture native i replaced by replacements[i]: every
-// other chunk, and whatever follows the dictionary, byte for byte.
-void rewriteTxd(BufferStream& result, const BufferStream& original, const RwTextureDictionarySection& dictionary,
-                const std::vector<const RwTextureNativeSection*>& replacements)
-{
-    // The reader has checked the chunk tree: every child lies inside the
-    // dictionary, and the dictionary inside the file.
-    const uint8_t* in = original.bytes();
-    const uint64_t end = std::min<uint64_t>(12 + uint64_t(loadLE32(in + 4)), original.count);
-    std::vector<RwTextureNativeSection> natives;
-    natives.reserve(replacements.size());
-    struct Piece {
-        uint64_t start, size;
-        int native;
-    };
-    std::vector<Piece> pieces;
-    uint64_t childrenSize = 0;
-    unsigned index = 0;
-    for (uint64_t at = 12; at < end;) {
-        uint64_t size = end - at;
-        uint32_t type = 0;
-        if (end - at >= 12) {
-            type = loadLE32(in + at);
-            size = std::min<uint64_t>(12 + uint64_t(loadLE32(in + at + 4)), end - at);
-        }
-        int native = -1;
-        if (type == rwTextureNativeChunk && end - at >= 12) {
-            if (index < replacements.size() && replacements[index]) {
-                natives.push_back(*replacements[index]);
-                // The dictionary's own sampling flags stay with the texture.
-                natives.back().filterFlags = dictionary.data[index].filterFlags;
-                native = static_cast<int>(natives.size() - 1);
-            }
-            ++index;
-        }
-        const uint64_t written = native >= 0 ? natives[native].sectionSize() : size;
-        pieces.push_back({at, size, native});
-        childrenSize += written;
-        at += size;
-    }
-    const uint64_t total = 12 + childrenSize + (original.count - end);
-    if (total > 0x7FFFFFFFu)
-        throw RsString("the TXD file would take %u MiB: it must stay below 2 GiB", 96, unsigned(total >> 20));
-    result.resize(static_cast<unsigned>(total));
-    result.moveTo(0);
-    result.writeUInt32(loadLE32(in));
-    result.writeUInt32(static_cast<uint32_t>(childrenSize));
-    result.writeUInt32(loadLE32(in + 8));
-    for (const Piece& piece : pieces) {
-        if (piece.native >= 0)
-            natives[piece.native].writeSection(result);
-        else
-            result.write(in + piece.start, static_cast<unsigned>(piece.size));
-    }
-    if (original.count > end)
-        result.write(in + end, static_cast<unsigned>(original.count - end));
-}
-
 } // namespace
 
 std::unique_ptr<RwTextureDictionarySection> readTxdFile(const RsString& path)
@@ -445,6 +390,7 @@ std::unique_ptr<RwTextureDictionarySection> readTxdFile(const RsString& path)
         RsString baseName;
         RsFileInStream file(baseName, path);
         readTxd(file, *dictionary);
+        unpackForImport(*dictionary);
     } catch (const RsString& failure) {
         throw RsString("%s: %s", 256, path.c_str(), failure.c_str());
     }
@@ -488,7 +434,8 @@ GameFileImport::GameFileImport(const RsString& gameName, const uint8_t* gameFile
 
 GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>& replacementPaths,
                                const ImportOptions& options)
-    : gamePath(path), platform(options.platform)
+    : gamePath(path), platform(options.platform), formatChosen(options.format.has_value()),
+      paletteDepth(options.paletteDepth)
 {
     readWholeFile(gamePath, original);
     open();
@@ -502,7 +449,8 @@ GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>
 
 GameFileImport::GameFileImport(const RsString& gameName, const uint8_t* gameFile, unsigned size,
                                const std::vector<ReplacementFile>& files, const ImportOptions& options)
-    : gamePath(gameName), platform(options.platform), original(size, gameFile)
+    : gamePath(gameName), platform(options.platform), formatChosen(options.format.has_value()),
+      paletteDepth(options.paletteDepth), original(size, gameFile)
 {
     open();
     finish(pairFiles(files, options));
@@ -510,7 +458,8 @@ GameFileImport::GameFileImport(const RsString& gameName, const uint8_t* gameFile
 
 GameFileImport::GameFileImport(const RsString& path, const std::vector<const RwTextureNativeSection*>& byIndex,
                                const ImportOptions& options)
-    : gamePath(path), platform(options.platform)
+    : gamePath(path), platform(options.platform), formatChosen(options.format.has_value()),
+      paletteDepth(options.paletteDepth)
 {
     readWholeFile(gamePath, original);
     open();
@@ -584,6 +533,7 @@ void GameFileImport::open()
         } catch (const RsString& failure) {
             throw RsString("%s: %s", 256, gamePath.c_str(), failure.c_str());
         }
+        requireWritableTxd(target->dictionary, gamePath);
         target->kind = Target::txd;
         target->requireFormat = requireTxdFormat;
         for (const RwTextureNativeSection& native : target->dictionary) {
@@ -619,6 +569,7 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
             try {
                 BufferStream in(bytes.count, bytes.bytes());
                 readTxd(in, *dictionary);
+                unpackForImport(*dictionary);
             } catch (const RsString& failure) {
                 throw RsString("%s: %s", 256, path.c_str(), failure.c_str());
             }
@@ -780,7 +731,7 @@ void GameFileImport::finish(const std::vector<const RwTextureNativeSection*>& re
         rewriteNft(result, original, target->nft, replacements);
         break;
     case Target::txd:
-        rewriteTxd(result, original, target->dictionary, replacements);
+        rewriteTxd(result, original, target->dictionary, replacements, {formatChosen, paletteDepth});
         break;
     case Target::stories:
         break;
@@ -789,11 +740,22 @@ void GameFileImport::finish(const std::vector<const RwTextureNativeSection*>& re
 
 std::optional<PixelFormat> encodedFormatByName(const char* name)
 {
-    const PixelFormat formats[] = {PixelFormat::dxt1, PixelFormat::dxt3, PixelFormat::dxt5, PixelFormat::a8r8g8b8};
-    for (unsigned i = 0; i < 4; ++i)
+    // pal8 and pal4 are 32-bit pixels that a TXD target palettises.
+    const PixelFormat formats[] = {PixelFormat::dxt1,   PixelFormat::dxt3,     PixelFormat::dxt5,
+                                   PixelFormat::a8r8g8b8, PixelFormat::r5g6b5, PixelFormat::a1r5g5b5,
+                                   PixelFormat::a4r4g4b4, PixelFormat::a8r8g8b8, PixelFormat::a8r8g8b8,
+                                   PixelFormat::l8};
+    static_assert(sizeof formats / sizeof formats[0] == sizeof encodedFormatNames / sizeof encodedFormatNames[0],
+                  "a format for every name");
+    for (unsigned i = 0; i < sizeof formats / sizeof formats[0]; ++i)
         if (std::strcmp(name, encodedFormatNames[i]) == 0)
             return formats[i];
     return std::nullopt;
+}
+
+unsigned paletteDepthByName(const char* name)
+{
+    return std::strcmp(name, "pal8") == 0 ? 8 : std::strcmp(name, "pal4") == 0 ? 4 : 0;
 }
 
 std::unique_ptr<RwTextureNativeSection> loadReplacement(const RsString& path, const RasterTexture& original,
@@ -815,6 +777,7 @@ std::unique_ptr<RwTextureNativeSection> loadReplacement(const RsString& path, co
         try {
             bytes.moveTo(0);
             readTxd(bytes, dictionary);
+            unpackForImport(dictionary);
         } catch (const RsString& failure) {
             throw RsString("%s: %s", 256, path.c_str(), failure.c_str());
         }

@@ -28,6 +28,9 @@ struct ImportOptions {
     // Manhunt 2: the platform a dictionary is read as; told from the file
     // when automatic.
     Mh2Platform platform = Mh2Platform::automatic;
+    // --format pal8 or pal4 (format is then A8R8G8B8): 8 or 4, the depth a
+    // TXD target's native is palettised to; 0 otherwise.
+    unsigned paletteDepth = 0;
     // Progress of an import from files, each optional: texturesFound once
     // the files are read and paired, with the number of textures they
     // replace; textureDone for each of those textures once it is made (or
@@ -38,9 +41,14 @@ struct ImportOptions {
 };
 
 // The formats import's --format names: "dxt1", "dxt3", "dxt5", "argb"
-// (A8R8G8B8); nullopt for any other name.
-constexpr const char* encodedFormatNames[] = {"dxt1", "dxt3", "dxt5", "argb"};
+// (A8R8G8B8), "565" (R5G6B5), "1555" (A1R5G5B5), "4444" (A4R4G4B4), "pal8"
+// and "pal4" (A8R8G8B8 pixels a TXD target stores with a palette of 256 or
+// 16 colours), "l8" (luminance); nullopt for any other name.
+constexpr const char* encodedFormatNames[] = {"dxt1", "dxt3", "dxt5", "argb", "565",
+                                              "1555", "4444", "pal8", "pal4", "l8"};
 std::optional<PixelFormat> encodedFormatByName(const char* name);
+// 8 for "pal8", 4 for "pal4", 0 for the other names.
+unsigned paletteDepthByName(const char* name);
 
 // The replacement the file at `path` (a .png, .dds or .txd) gives for the
 // game texture `original`, in the form import writes (name = original's
@@ -135,6 +143,8 @@ private:
 
     RsString gamePath;
     Mh2Platform platform = Mh2Platform::automatic;
+    bool formatChosen = false; // --format given
+    unsigned paletteDepth = 0; // --format pal8 or pal4
     BufferStream original;
     BufferStream result;
     bool compressed = false;

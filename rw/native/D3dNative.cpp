@@ -230,14 +230,20 @@ D3dNativeFields fieldsOf(const RwTextureNativeSection& native, PixelFormat forma
     D3dNativeFields fields = d3dNativeFields(layout.platform, format, native.hasAlpha != 0);
     uint32_t flags = 0;
     if (layout.paletteDepth) {
-        // The palette's colours: C8888, or C888 while every pixel is opaque.
-        const bool keepsC888 = (layout.rasterFormat & rasterPixelFormatMask) == 0x0600 && !hasAlphaOf(format);
+        // C888 while every pixel is opaque, unless the native was stored
+        // with a palette of C8888 colours.
+        const bool storedPalette = (layout.rasterFormat & (rasterPalette8 | rasterPalette4)) != 0;
+        const bool keepsC888 =
+            !hasAlphaOf(format) && (!storedPalette || (layout.rasterFormat & rasterPixelFormatMask) == 0x0600);
         fields.rasterFormat = (keepsC888 ? 0x0600 : 0x0500) | (layout.paletteDepth == 8 ? rasterPalette8 : rasterPalette4);
         fields.depth = 8;
         fields.formatField = rowOf(layout.platform).direct3DFormat ? direct3DPalette8 : (hasAlphaOf(format) ? 1 : 0);
         fields.lastByte = rowOf(layout.platform).direct3DFormat && hasAlphaOf(format) ? flagAlpha : 0;
-    } else if (layout.stored && layout.storedFormat == format) {
-        // The stored fields stand for the same format: kept as they were.
+    } else if (layout.stored && layout.storedFormat == format &&
+               (format != PixelFormat::dxt1 ||
+                (layout.rasterFormat & rasterPixelFormatMask) == (fields.rasterFormat & rasterPixelFormatMask))) {
+        // The stored fields stand for the same format (and DXT1 for the same
+        // use of its alpha bit): kept as they were.
         fields.rasterFormat = layout.rasterFormat & ~(rasterHasMipmaps | rasterAutoMipmap);
         flags = layout.rasterFormat & rasterAutoMipmap;
         fields.formatField = layout.formatField;

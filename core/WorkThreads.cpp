@@ -24,6 +24,7 @@ struct WorkThreads::Batch {
     const WorkLimits* limits = nullptr;
     const std::function<void(size_t)>* work = nullptr;
     std::exception_ptr error;
+    size_t errorItem = 0;
 
     bool mayStart()
     {
@@ -106,8 +107,13 @@ void WorkThreads::runItem(Batch& batch, std::unique_lock<std::mutex>& guard)
     guard.lock();
     --batch.running;
     if (error) {
-        if (!batch.error)
+        // Items start in order and none starts after a failure, so every
+        // item below the failed one has run: the lowest failure is the one a
+        // loop in order would have met first.
+        if (!batch.error || i < batch.errorItem) {
             batch.error = error;
+            batch.errorItem = i;
+        }
         batch.stopped = true;
     }
     // A waiter sleeps until its batch is over; a batch held to its width

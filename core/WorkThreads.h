@@ -47,8 +47,9 @@ public:
     // Calls work(i) for every i below count, in any order and on any of the
     // pool's threads, the calling one among them, and returns when every
     // call has returned. Items start in order. When a call throws, no
-    // further item starts and the first exception is rethrown here once
-    // the running items are over.
+    // further item starts and, once the running items are over, the
+    // exception of the lowest item that threw is rethrown here: the one a
+    // loop in order would meet, whatever the threads' timing.
     void run(size_t count, const WorkLimits& limits, const std::function<void(size_t)>& work);
     void run(size_t count, const std::function<void(size_t)>& work) { run(count, WorkLimits(), work); }
 

@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "core/FileStream.h"
+#include "core/WorkThreads.h"
 #include "formats/Export.h"
 #include "formats/Formats.h"
 #include "formats/ReplacementKind.h"
@@ -558,11 +560,16 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
         PngPicture png;
         DdsImage ddsImage;
     };
-    std::vector<Picture> found;
-    std::vector<TxdInput> txdInputs;
-    for (const ReplacementFile& file : files) {
-        const RsString& path = file.path;
-        const BufferStream& bytes = file.bytes;
+    // Each file is read on its own, on the pool's threads: TXD files parsed,
+    // pictures decoded. A failure is the first file's in order.
+    struct ReadFile {
+        std::unique_ptr<RwTextureDictionarySection> dictionary; // a TXD file
+        Picture picture;                                        // else a picture
+    };
+    std::vector<ReadFile> read(files.size());
+    forEachOnThreads(files.size(), 0, [&](size_t i) {
+        const RsString& path = files[i].path;
+        const BufferStream& bytes = files[i].bytes;
         const FileKind kind = kindOf(bytes, path);
         if (kind == FileKind::txd) {
             auto dictionary = std::make_unique<RwTextureDictionarySection>();
@@ -573,10 +580,10 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
             } catch (const RsString& failure) {
                 throw RsString("%s: %s", 256, path.c_str(), failure.c_str());
             }
-            txdInputs.push_back({path, std::move(dictionary)});
-            continue;
+            read[i].dictionary = std::move(dictionary);
+            return;
         }
-        Picture picture;
+        Picture& picture = read[i].picture;
         picture.path = path;
         picture.dds = kind == FileKind::dds;
         const std::string fileName = fileNameOf(path);
@@ -589,8 +596,16 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
             picture.png = decodePng(bytes.bytes(), bytes.count, path.c_str());
             picture.recorded = picture.png.textureName;
         }
-        found.push_back(std::move(picture));
+    });
+    std::vector<Picture> found;
+    std::vector<TxdInput> txdInputs;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (read[i].dictionary)
+            txdInputs.push_back({files[i].path, std::move(read[i].dictionary)});
+        else
+            found.push_back(std::move(read[i].picture));
     }
+    read.clear();
 
     const std::vector<RasterTexture*>& textures = target->textures;
     TxdFiles txd = texturesOf(txdInputs, target->requireFormat);
@@ -677,32 +692,51 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
     if (options.textureDone)
         for (size_t i = 0; i < fromTxd; ++i)
             options.textureDone(written[i]);
-    for (const auto& [index, picture] : base) {
-        std::unique_ptr<RwTextureNativeSection> made;
+    // Each texture's replacement is made on its own (levels filtered,
+    // encoded), on the pool's threads. They are listed, and told to
+    // textureDone, in texture order as soon as all before them are made;
+    // a failure is the first texture's in that order.
+    const std::vector<std::pair<unsigned, const Picture*>> byTexture(base.begin(), base.end());
+    std::vector<std::unique_ptr<RwTextureNativeSection>> made(byTexture.size());
+    std::vector<bool> madeYet(byTexture.size(), false);
+    size_t listed = 0;
+    std::mutex listing;
+    const std::map<unsigned, RgbaImage> noLevels;
+    forEachOnThreads(byTexture.size(), 0, [&](size_t n) {
+        const auto& [index, picture] = byTexture[n];
         const std::string path = picture->path.c_str();
         if (picture->dds) {
-            made = fromDds(picture->ddsImage, *textures[index], path);
+            made[n] = fromDds(picture->ddsImage, *textures[index], path);
         } else {
-            made = fromPicture(picture->png.image, levels[index], *textures[index], options, path);
+            const auto given = levels.find(index);
+            made[n] = fromPicture(picture->png.image, given == levels.end() ? noLevels : given->second,
+                                  *textures[index], options, path);
         }
-        written.push_back({textures[index]->name, made != nullptr});
-        if (made) {
+        if (made[n]) {
             try {
-                target->requireFormat(*made);
+                target->requireFormat(*made[n]);
                 // A size the console can't store fails here, where the
                 // picture can be named.
                 if (target->kind == Target::manhunt2Ps2Psp)
-                    requirePs2PspSize(target->plain->bytes() + target->tcdt.recordOffsets.data[index], *made,
+                    requirePs2PspSize(target->plain->bytes() + target->tcdt.recordOffsets.data[index], *made[n],
                                       target->tcdt.platform == Mh2Platform::ps2);
             } catch (const RsString& failure) {
                 throw message("%s: %s", path.c_str(), failure.c_str());
             }
-            replacements[index] = made.get();
-            pictures.push_back(std::move(made));
         }
-        if (options.textureDone)
-            options.textureDone(written.back());
-    }
+        std::lock_guard<std::mutex> hold(listing);
+        madeYet[n] = true;
+        for (; listed < byTexture.size() && madeYet[listed]; ++listed) {
+            written.push_back({textures[byTexture[listed].first]->name, made[listed] != nullptr});
+            if (options.textureDone)
+                options.textureDone(written.back());
+        }
+    });
+    for (size_t n = 0; n < byTexture.size(); ++n)
+        if (made[n]) {
+            replacements[byTexture[n].first] = made[n].get();
+            pictures.push_back(std::move(made[n]));
+        }
     return replacements;
 }
 

@@ -34,8 +34,10 @@ struct ImportOptions {
     // Progress of an import from files, each optional: texturesFound once
     // the files are read and paired, with the number of textures they
     // replace; textureDone for each of those textures once it is made (or
-    // found unchanged), in the order textures() lists them. Both are called
-    // on the thread that constructs the import, and may throw to abandon it.
+    // found unchanged), in the order textures() lists them. They are called
+    // one at a time: texturesFound on the thread that constructs the import,
+    // textureDone there or on a thread of the pool that makes the textures.
+    // Either may throw to abandon the import.
     std::function<void(unsigned count)> texturesFound;
     std::function<void(const struct WrittenTexture& texture)> textureDone;
 };

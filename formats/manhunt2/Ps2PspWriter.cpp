@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "core/WorkThreads.h"
 #include "formats/manhunt2/Mh2Frame.h"
 #include "formats/manhunt2/Ps2PspTexture.h"
 #include "texture/ConsoleLayout.h"
@@ -206,8 +208,20 @@ void rewritePs2Psp(BufferStream& result, BufferStream& original, const Tcdt& tcd
     const uint8_t* in = original.bytes();
     const unsigned textures = tcdt.count;
     Mh2FrameWriter frame(false, alignment, {ps2PspRecord::pixels, ps2PspRecord::palette});
-    std::vector<NewTexture> laidOut;
+    // The replaced textures are filtered, quantised and laid out on their
+    // own, on the pool's threads; a failure is the first texture's in order.
+    std::vector<unsigned> replaced;
     std::vector<unsigned> newIndex(textures, 0);
+    for (unsigned i = 0; i < textures; ++i)
+        if (replacements[i]) {
+            newIndex[i] = static_cast<unsigned>(replaced.size());
+            replaced.push_back(i);
+        }
+    std::vector<std::optional<NewTexture>> laidOut(replaced.size());
+    forEachOnThreads(replaced.size(), 0, [&](size_t n) {
+        const unsigned i = replaced[n];
+        laidOut[n] = layOutTexture(Ps2PspRecord(in + tcdt.recordOffsets.data[i]), *replacements[i], ps2);
+    });
     for (unsigned i = 0; i < textures; ++i) {
         const unsigned at = tcdt.recordOffsets.data[i];
         const Ps2PspRecord old(in + at);
@@ -218,16 +232,15 @@ void rewritePs2Psp(BufferStream& result, BufferStream& original, const Tcdt& tcd
         const unsigned palette = entries ? frame.addOld(i, paletteBlock, old.palette, entries * 4) : 0;
         if (!replacements[i])
             continue;
-        newIndex[i] = static_cast<unsigned>(laidOut.size());
-        laidOut.push_back(layOutTexture(old, *replacements[i], ps2));
+        const NewTexture& texture = *laidOut[newIndex[i]];
         frame.rewrite(record, ps2PspRecord::size);
-        frame.rewrite(pixels, laidOut.back().pixels.size());
+        frame.rewrite(pixels, texture.pixels.size());
         if (entries)
-            frame.rewrite(palette, laidOut.back().palette.size());
+            frame.rewrite(palette, texture.palette.size());
     }
     frame.layOut(original);
     frame.write(result, [&](const Mh2FrameWriter::Piece& piece, uint8_t* to) {
-        const NewTexture& texture = laidOut[newIndex[piece.texture]];
+        const NewTexture& texture = *laidOut[newIndex[piece.texture]];
         if (piece.kind == Mh2FrameWriter::record)
             describeTexture(to, texture.record);
         else if (piece.kind == pixelBlock)

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "core/WorkThreads.h"
 #include "formats/manhunt2/Cmpr.h"
 #include "formats/manhunt2/GxTexture.h"
 #include "formats/manhunt2/Mh2Frame.h"
@@ -213,7 +214,19 @@ void rewriteTdct(BufferStream& result, BufferStream& original, const Tcdt& tcdt,
     const uint8_t* in = original.bytes();
     const unsigned textures = tcdt.count;
     Mh2FrameWriter frame(true, 32, {wiiRecord::tpl});
+    // The replaced textures' TPLs are encoded on their own, on the pool's
+    // threads; a failure is the first texture's in order.
     std::vector<std::vector<uint8_t>> tpls(textures);
+    forEachOnThreads(textures, 0, [&](size_t i) {
+        if (!replacements[i])
+            return;
+        const RwTextureNativeSection& texture = *replacements[i];
+        if (texture.width > 1024 || texture.height > 1024)
+            throw RsString("the texture %s is %u x %u pixels: a Wii TPL holds sides of at most 1024", 128,
+                           texture.name.c_str(), texture.width, texture.height);
+        const uint32_t tplAt = loadBE32(in + tcdt.recordOffsets.data[i] + wiiRecord::tpl);
+        tpls[i] = TplBuilder(originalTpl(in + tplAt), texture).bytes();
+    });
     for (unsigned i = 0; i < textures; ++i) {
         const unsigned at = tcdt.recordOffsets.data[i];
         const unsigned record = frame.addOld(i, Mh2FrameWriter::record, at, wiiRecord::size);
@@ -221,11 +234,6 @@ void rewriteTdct(BufferStream& result, BufferStream& original, const Tcdt& tcdt,
         const unsigned tpl = frame.addOld(i, tplBlock, tplAt, loadLE32(in + at + wiiRecord::tplSize));
         if (!replacements[i])
             continue;
-        const RwTextureNativeSection& texture = *replacements[i];
-        if (texture.width > 1024 || texture.height > 1024)
-            throw RsString("the texture %s is %u x %u pixels: a Wii TPL holds sides of at most 1024", 128,
-                           texture.name.c_str(), texture.width, texture.height);
-        tpls[i] = TplBuilder(originalTpl(in + tplAt), texture).bytes();
         frame.rewrite(record, wiiRecord::size);
         frame.rewrite(tpl, tpls[i].size());
     }

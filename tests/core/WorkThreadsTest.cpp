@@ -1,7 +1,7 @@
 // The worker pool: every item once, work nested three deep (files, textures,
 // rows) on a small pool without deadlock and without more items running at
 // once than the pool has threads, widths held, and a failure that stops the
-// batch and reaches its caller.
+// batch and reaches its caller as a loop in order would meet it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -82,7 +82,7 @@ TEST(WorkThreads, AWidthBoundsTheItemsOfABatchRunningAtOnce)
     }
 }
 
-TEST(WorkThreads, AFailureStartsNoFurtherItemAndReachesTheCaller)
+TEST(WorkThreads, AFailureStartsNoFurtherItemAndTheFirstInOrderReachesTheCaller)
 {
     WorkThreads pool(3);
     std::atomic<size_t> started{0};
@@ -90,9 +90,15 @@ TEST(WorkThreads, AFailureStartsNoFurtherItemAndReachesTheCaller)
         pool.run(10000, [&](size_t i) {
             ++started;
             // A failure inside nested work travels up through both levels.
+            // Item 51 fails first in time, item 50 first in order: the
+            // message is the one a loop in order gives.
             pool.run(4, [&](size_t j) {
-                if (i == 50 && j == 2)
+                if (i == 50 && j == 2) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     throw std::runtime_error("item 50");
+                }
+                if (i == 51 && j == 0)
+                    throw std::runtime_error("item 51");
             });
         });
         FAIL() << "no failure came";

@@ -22,7 +22,8 @@
 #       Linux window (its layout is the same; only the checks that name wine
 #       don't apply)
 #
-# KORVEL_SHOTS=FOLDER keeps a screenshot of the window after the batch there.
+# KORVEL_SHOTS=FOLDER keeps screenshots there: the window after the batch, the
+# texture view's full view and its thumbnails after the replacement.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 linux_bin="$(cd "$1" && pwd)/bin"
@@ -189,6 +190,7 @@ fitted() {
   [ "$1" != none ] && [ "$w" = "$h" ] && [ $((w % 16)) = 0 ] && [ "$w" -ge $((view_HEIGHT / 2)) ]
 }
 check "\"fit\" shows the sign in whole-number squares filling the view (box $fit_box)" fitted "$fit_box"
+view_shot png "${KORVEL_SHOTS:-$work}/full-view.png"
 larger() { local b; b="$(view_shot box)"; read -r _ _ w _ <<<"$b"; [ "$b" != none ] && [ "$w" -gt "$fit_w" ]; }
 back_to_fit() { [ "$(view_shot box)" = "$fit_box" ]; }
 press plus
@@ -240,6 +242,7 @@ check "the view answers keys while the picture is encoded (title \"$(xdotool get
 marked() { [ "$(xdotool getwindowname "$view")" = "*sample.nft" ]; }
 check "once encoded, the title marks the unsaved change" wait_for 60 marked
 press Escape
+view_shot png "${KORVEL_SHOTS:-$work}/replaced.png"
 orange() { [ "$(view_shot count 230 120 0)" -gt 100 ]; }
 check "the replaced texture's thumbnail is framed in orange" orange
 press ctrl+z

@@ -97,9 +97,11 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
     fileRow = new wxPanel(panel);
     auto* fileButtons = new wxBoxSizer(wxHORIZONTAL);
     exportAllButton = makeButton(fileRow, "Export all" + ellipsis, "export all");
+    replaceFolderButton = makeButton(fileRow, "Replace from a folder" + ellipsis, "replace from folder");
     saveFileButton = makeButton(fileRow, _("Save"), "save file");
     saveFileAsButton = makeButton(fileRow, "Save as" + ellipsis, "save file as");
     fileButtons->Add(exportAllButton, 0, wxALIGN_CENTER_VERTICAL);
+    fileButtons->Add(replaceFolderButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
     fileButtons->AddStretchSpacer();
     fileButtons->Add(saveFileButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     fileButtons->Add(saveFileAsButton, 0, wxALIGN_CENTER_VERTICAL);
@@ -204,6 +206,7 @@ TextureView::TextureView(wxWindow* parent, const wxString& path, InputFormat for
     exportButton->Bind(wxEVT_BUTTON, &TextureView::onExportClicked, this);
     replaceButton->Bind(wxEVT_BUTTON, &TextureView::onReplaceClicked, this);
     exportAllButton->Bind(wxEVT_BUTTON, &TextureView::onExportAllClicked, this);
+    replaceFolderButton->Bind(wxEVT_BUTTON, &TextureView::onReplaceFromFolderClicked, this);
     saveFileButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { save(); });
     saveFileAsButton->Bind(wxEVT_BUTTON, &TextureView::onSaveAsClicked, this);
     thumbnails->onDropped = [this](size_t index, const wxArrayString& paths) {
@@ -458,6 +461,7 @@ void TextureView::updateFileControls()
     saveFileButton->Enable(unsavedChanges() && !saving);
     saveFileAsButton->Enable(contents && !saving);
     exportAllButton->Enable(contents && !saving);
+    replaceFolderButton->Enable(contents && !saving && !encoding());
     updateTitle();
     if (levelPanel->IsShown())
         updateLevelControls();
@@ -750,10 +754,18 @@ void TextureView::replaceTexture(size_t index, const wxString& path)
 
 void TextureView::record(size_t index, std::shared_ptr<const ReplacementTexture> after, const wxImage& thumbnail)
 {
+    record(Edit{{index, changes.at(index), std::move(after), thumbnails->cell(index).thumbnail, thumbnail}});
+}
+
+void TextureView::record(Edit edit)
+{
+    if (edit.empty())
+        return;
     history.resize(historyAt);
-    history.push_back({index, changes.at(index), after, thumbnails->cell(index).thumbnail, thumbnail});
+    history.push_back(std::move(edit));
     ++historyAt;
-    apply(index, std::move(after), thumbnail);
+    for (const Change& change : history.back())
+        apply(change.index, change.after, change.afterThumbnail);
 }
 
 void TextureView::apply(size_t index, std::shared_ptr<const ReplacementTexture> replacement, const wxImage& thumbnail)
@@ -786,7 +798,8 @@ void TextureView::undo()
     if (!contents || saving || encoding() || historyAt == 0)
         return;
     const Edit& edit = history[--historyAt];
-    apply(edit.index, edit.before, edit.beforeThumbnail);
+    for (auto change = edit.rbegin(); change != edit.rend(); ++change)
+        apply(change->index, change->before, change->beforeThumbnail);
 }
 
 void TextureView::redo()
@@ -794,7 +807,84 @@ void TextureView::redo()
     if (!contents || saving || encoding() || historyAt >= history.size())
         return;
     const Edit& edit = history[historyAt++];
-    apply(edit.index, edit.after, edit.afterThumbnail);
+    for (const Change& change : edit)
+        apply(change.index, change.after, change.afterThumbnail);
+}
+
+void TextureView::onReplaceFromFolderClicked(wxCommandEvent&)
+{
+    if (!contents || saving || encoding())
+        return;
+    wxDirDialog folder(this, _("Folder of pictures and TXD files to replace textures from"), dialogFolder(),
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (folder.ShowModal() != wxID_OK)
+        return;
+    lastFolder = folder.GetPath();
+    replaceFromFolder(folder.GetPath());
+}
+
+void TextureView::replaceFromFolder(const wxString& folder)
+{
+    // Every texture may be named there: none takes another picture meanwhile.
+    if (!contents || saving || encoding())
+        return;
+    std::string source;
+    const wxString failure = failureOf([&] { source = narrowPath(folder); });
+    if (!failure.empty()) {
+        setStatus(failure);
+        return;
+    }
+    pending.assign(textures.size(), true);
+    loadStarted(wxFileName(folder).GetFullName());
+    std::shared_ptr<const TextureFileContents> read = contents;
+    encoder->post([this, read, source](const std::atomic<bool>& cancelled) -> TextureViewWorker::Outcome {
+        FolderReplacements found;
+        std::vector<wxImage> thumbnailsMade;
+        const wxString failure = failureOf([&] {
+            found = read->loadFolder(source);
+            thumbnailsMade.resize(found.byIndex.size());
+            for (size_t i = 0; i < found.byIndex.size() && !cancelled; ++i)
+                if (found.byIndex[i])
+                    thumbnailsMade[i] = thumbnailOf(wxImageOf(found.byIndex[i]->decodeLevel(0)));
+        });
+        return [this, read, found = std::move(found), thumbnailsMade = std::move(thumbnailsMade), failure, source] {
+            loadFinished();
+            const bool saveNow = loadingReplacements == 0 && deferredSave.has_value();
+            const wxString savePath = deferredSave.value_or(wxString());
+            if (saveNow)
+                deferredSave.reset();
+            if (read != contents) {
+                setStatus(failure);
+                return;
+            }
+            pending.assign(textures.size(), false);
+            Edit edit;
+            if (failure.empty())
+                for (size_t i = 0; i < found.byIndex.size() && i < changes.size(); ++i)
+                    if (found.byIndex[i])
+                        edit.push_back({i, changes[i], found.byIndex[i], thumbnails->cell(i).thumbnail,
+                                        thumbnailsMade[i]});
+            const size_t replaced = edit.size();
+            record(std::move(edit));
+            updateFileControls();
+            wxString text = failure;
+            if (failure.empty()) {
+                text = wxString::Format(replaced == 1 ? _("%lu texture replaced") : _("%lu textures replaced"),
+                                        static_cast<unsigned long>(replaced));
+                if (!found.unmatched.empty()) {
+                    wxString names;
+                    for (const std::string& name : found.unmatched)
+                        names += (names.empty() ? "" : ", ") + wxString::FromUTF8(name.c_str());
+                    text += "; " + _("naming no texture: ") + names;
+                }
+            }
+            setStatus(text);
+            if (saveNow && failure.empty() && (!savePath.empty() || unsavedChanges()))
+                saveTo(savePath);
+            else if (saveNow)
+                closeWhenSaved = false;
+        };
+    });
 }
 
 void TextureView::onExportAllClicked(wxCommandEvent&)

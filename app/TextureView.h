@@ -2,7 +2,8 @@
 // thumbnails of every texture, and one texture in full with its levels,
 // zoomed to fit or stepped, panned, seen by channel over a chosen
 // background. It also edits the file: a texture exported as a picture and
-// replaced by one (or a TXD texture), the original shown in place of a
+// replaced by one (or a TXD texture), textures replaced from a whole folder
+// of them, the original shown in place of a
 // replacement, a replacement reverted, undone and redone, every texture
 // exported, the file saved through the import.
 // Replacements stay in memory until "Save"; closing with unsaved ones asks
@@ -68,6 +69,10 @@ public:
     void exportShownLevel(const wxString& path);
     void replaceShown(const wxString& path);
     void replaceTexture(size_t index, const wxString& path);
+    // The pictures and TXD files directly in `folder` replace the textures
+    // they name, paired as the import pairs them; the names that match
+    // nothing are listed in the status line.
+    void replaceFromFolder(const wxString& folder);
     void exportAll(const wxString& folder, PictureFormat format);
     void save();
     void saveAs(const wxString& path);
@@ -96,12 +101,14 @@ public:
     static const wxString noTexturesText;
 
 private:
-    // One replacement as undo and redo step over it.
-    struct Edit {
+    // What undo and redo step over: one replacement or revert, or those a
+    // folder made at once.
+    struct Change {
         size_t index;
         std::shared_ptr<const ReplacementTexture> before, after;
         wxImage beforeThumbnail, afterThumbnail;
     };
+    using Edit = std::vector<Change>;
 
     void startReading(size_t reopen);
     void showMessage(const wxString& text);
@@ -112,12 +119,14 @@ private:
     void updateZoomText();
     void showChanged(size_t index);
     void record(size_t index, std::shared_ptr<const ReplacementTexture> after, const wxImage& thumbnail);
+    void record(Edit edit);
     void apply(size_t index, std::shared_ptr<const ReplacementTexture> replacement, const wxImage& thumbnail);
     void loadStarted(const wxString& what);
     void loadFinished();
     void onExportClicked(wxCommandEvent& event);
     void onReplaceClicked(wxCommandEvent& event);
     void onExportAllClicked(wxCommandEvent& event);
+    void onReplaceFromFolderClicked(wxCommandEvent& event);
     void onSaveAsClicked(wxCommandEvent& event);
     void onBackgroundChosen(wxCommandEvent& event);
     void onKey(wxKeyEvent& event);
@@ -172,6 +181,7 @@ private:
     TextureViewCanvas* levelCanvas;
     wxPanel* fileRow;
     wxButton* exportAllButton;
+    wxButton* replaceFolderButton;
     wxButton* saveFileButton;
     wxButton* saveFileAsButton;
     wxStaticText* statusText;

@@ -3,16 +3,22 @@
 // them.
 #include "app/TextureViewSource.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "core/FileStream.h"
 #include "core/RsString.h"
 #include "formats/Import.h"
+#include "formats/PictureFolder.h"
+#include "platform/Paths.h"
 #include "rw/TextureNative.h"
 #include "texture/PixelFormat.h"
 #include "texture/PngImage.h"
 
 namespace {
+
+// What follows the last separator the system knows.
+std::string fileNameOf(const std::string& path) { return platform::utf8Path(platform::nativePath(path).filename()); }
 
 ViewedTexture viewedOf(const RsTexture& texture, unsigned levelCount)
 {
@@ -82,6 +88,45 @@ public:
         return std::make_shared<const ReplacementTexture>(std::move(native), same);
     }
 
+    FolderReplacements loadFolder(const std::string& folder) const override
+    {
+        const PictureFolder found = scanPictureFolder(folder);
+        if (!found.failure.empty())
+            throw RsString("%s", 512, found.failure.c_str());
+        if (found.files.empty())
+            throw RsString("the folder %s holds no TXD, PNG or DDS file", 512, folder.c_str());
+        std::vector<RsString> paths;
+        for (const std::string& file : found.files)
+            paths.push_back(file.c_str());
+        std::vector<RsString> unmatched;
+        ImportOptions options;
+        options.unmatched = &unmatched;
+        auto import = std::make_shared<const GameFileImport>(path.c_str(), paths, options);
+        const std::vector<const RwTextureNativeSection*>& replaced = import->replacements();
+        FolderReplacements result;
+        result.byIndex.assign(list.size(), nullptr);
+        std::vector<bool> shown(replaced.size(), false);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const unsigned at = fileIndex[i];
+            if (at >= replaced.size())
+                continue;
+            shown[at] = true;
+            if (replaced[at])
+                result.byIndex[i] = std::make_shared<const ReplacementTexture>(import, *replaced[at]);
+        }
+        // Pictures by their file name; TXD textures come as "NAME in PATH".
+        for (const RsString& name : unmatched) {
+            const std::string text = name.c_str();
+            const bool file = std::find(found.files.begin(), found.files.end(), text) != found.files.end();
+            result.unmatched.push_back(file ? fileNameOf(text) : text);
+        }
+        // A texture "difuse only" leaves out can't be changed in this view.
+        for (size_t at = 0; at < replaced.size(); ++at)
+            if (replaced[at] && !shown[at])
+                result.unmatched.push_back(replaced[at]->name.c_str());
+        return result;
+    }
+
     std::string exportName(unsigned index, PictureFormat format) const override
     {
         at(index);
@@ -141,6 +186,12 @@ private:
 
 } // namespace
 
+ReplacementTexture::ReplacementTexture(std::shared_ptr<const void> owner, const RwTextureNativeSection& native)
+    : stored(std::move(owner), &native), unchanged(false)
+{
+    viewed = viewedOf(*stored, stored->levels.levelCount());
+}
+
 ReplacementTexture::ReplacementTexture(std::unique_ptr<RwTextureNativeSection> native, bool sameAsFile)
     : stored(std::move(native)), unchanged(sameAsFile)
 {
@@ -175,6 +226,8 @@ std::shared_ptr<const ReplacementTexture> TextureFileContents::loadReplacement(u
 {
     throw notPossible("replace textures");
 }
+
+FolderReplacements TextureFileContents::loadFolder(const std::string&) const { throw notPossible("replace textures"); }
 
 std::string TextureFileContents::exportName(unsigned, PictureFormat) const { return std::string(); }
 

@@ -31,6 +31,8 @@ class ReplacementTexture {
 public:
     // `sameAsFile`: the texture holds what the file stores already.
     explicit ReplacementTexture(std::unique_ptr<RwTextureNativeSection> native, bool sameAsFile = false);
+    // A texture that `owner` holds and keeps.
+    ReplacementTexture(std::shared_ptr<const void> owner, const RwTextureNativeSection& native);
     ~ReplacementTexture();
     ReplacementTexture(const ReplacementTexture&) = delete;
     ReplacementTexture& operator=(const ReplacementTexture&) = delete;
@@ -43,7 +45,7 @@ public:
     bool sameAsFile() const { return unchanged; }
 
 private:
-    std::unique_ptr<RwTextureNativeSection> stored;
+    std::shared_ptr<const RwTextureNativeSection> stored;
     ViewedTexture viewed;
     bool unchanged;
 };
@@ -51,6 +53,13 @@ private:
 // The view's unsaved changes: one entry per texture shown, empty for a
 // texture kept as the file holds it.
 using Replacements = std::vector<std::shared_ptr<const ReplacementTexture>>;
+
+// What the pictures and TXD files of a folder replace, paired as import
+// pairs them.
+struct FolderReplacements {
+    Replacements byIndex;               // one entry per texture shown, empty where none (or no change)
+    std::vector<std::string> unmatched; // file names, or "NAME in PATH" for TXD textures, that name no texture shown
+};
 
 // The textures of one file, read and kept for decoding, exporting and
 // writing back. Everything but textures() and the names runs on the view's
@@ -66,6 +75,9 @@ public:
     // `index`, encoded as saving would write it; throws RsString naming the
     // file.
     virtual std::shared_ptr<const ReplacementTexture> loadReplacement(unsigned index, const std::string& path) const;
+    // What the TXD, PNG and DDS files directly in `folder` replace, paired
+    // with the textures as import pairs them; throws RsString.
+    virtual FolderReplacements loadFolder(const std::string& folder) const;
     // The file name (no folder) texture `index` is exported under.
     virtual std::string exportName(unsigned index, PictureFormat format) const;
     // The file name (no folder) level `level` alone of texture `index` is

@@ -191,37 +191,6 @@ bool isFolder(const std::string& path)
     return fs::is_directory(platform::nativePath(path), error);
 }
 
-bool isPictureFileName(const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return false;
-    const std::string extension = name.substr(dot);
-    return sameIgnoringCase(extension, ".txd") || sameIgnoringCase(extension, ".png") ||
-           sameIgnoringCase(extension, ".dds");
-}
-
-PictureFolder scanPictureFolder(const std::string& folder)
-{
-    PictureFolder found;
-    std::error_code error;
-    const fs::path root = platform::nativePath(folder);
-    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        if (isHidden(it->path()) || !isRegularFile(*it))
-            continue;
-        const std::string name = platform::utf8Path(it->path().filename());
-        if (isPictureFileName(name))
-            found.files.push_back(platform::utf8Path(it->path()));
-        else
-            found.skipped.push_back(name);
-    }
-    if (error)
-        found.failure = "failed to read folder " + folder + ": " + error.message();
-    std::sort(found.files.begin(), found.files.end());
-    std::sort(found.skipped.begin(), found.skipped.end());
-    return found;
-}
-
 std::vector<std::string> pictureFoldersUnder(const std::string& root, std::vector<std::string>& failures)
 {
     std::vector<std::string> folders;

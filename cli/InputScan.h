@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/TreeMirror.h"
+#include "formats/PictureFolder.h"
 
 struct FormatInfo;
 
@@ -53,19 +54,6 @@ InputScan scanGameFiles(const std::vector<std::string>& paths, bool recursive, c
 
 // Whether `path` names a folder.
 bool isFolder(const std::string& path);
-
-// The files import takes from a folder of pictures: those directly in it
-// named ".txd", ".png" or ".dds" (any case), sorted; the other files there
-// (hidden ones aside) are `skipped`, for the user to be told.
-struct PictureFolder {
-    std::vector<std::string> files;
-    std::vector<std::string> skipped; // file names
-    std::string failure;              // why the folder could not be read, or empty
-};
-PictureFolder scanPictureFolder(const std::string& folder);
-
-// Whether the file name `name` is one scanPictureFolder takes.
-bool isPictureFileName(const std::string& name);
 
 // The folders below `root` (itself included, hidden ones left out) that
 // directly hold files scanPictureFolder takes, sorted: the picture folders

@@ -123,7 +123,8 @@ namespace {
 // holds the same image).
 std::vector<const RwTextureNativeSection*> pairTextures(const TxdFiles& txd, const std::vector<RasterTexture*>& game,
                                                         const RsString& gamePath, std::vector<WrittenTexture>& written,
-                                                        std::vector<bool>& paired)
+                                                        std::vector<bool>& paired,
+                                                        std::vector<RsString>* unmatched = nullptr)
 {
     paired.assign(game.size(), false);
     std::map<std::string, std::vector<unsigned>> byName;
@@ -132,6 +133,10 @@ std::vector<const RwTextureNativeSection*> pairTextures(const TxdFiles& txd, con
     std::vector<const RwTextureNativeSection*> replacements(game.size(), nullptr);
     for (const TxdFiles::Texture& texture : txd.textures) {
         auto found = byName.find(foldedName(texture.native->name));
+        if (unmatched && (found == byName.end() || found->second.empty())) {
+            unmatched->push_back(RsString("%s in %s", 256, texture.native->name.c_str(), texture.path));
+            continue;
+        }
         if (found == byName.end())
             throw RsString("the texture %s of %s has no namesake in %s: nothing was written", 128,
                            texture.native->name.c_str(), texture.path, gamePath.c_str());
@@ -610,7 +615,8 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
     const std::vector<RasterTexture*>& textures = target->textures;
     TxdFiles txd = texturesOf(txdInputs, target->requireFormat);
     std::vector<bool> paired;
-    std::vector<const RwTextureNativeSection*> replacements = pairTextures(txd, textures, gamePath, written, paired);
+    std::vector<const RwTextureNativeSection*> replacements =
+        pairTextures(txd, textures, gamePath, written, paired, options.unmatched);
     txdFiles = std::move(txdInputs);
     const size_t fromTxd = written.size();
 
@@ -625,9 +631,18 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
         const std::string name = exported[i].c_str();
         byStem[foldedName(RsString(name.substr(0, name.size() - 4).c_str()))] = i;
     }
+    // The texture a picture names; with unmatched pictures listed, noTexture
+    // for one that names none.
+    constexpr unsigned noTexture = ~0u;
     auto resolve = [&](const Picture& picture, const std::string& stem) -> unsigned {
         auto byFile = byStem.find(foldedName(RsString(stem.c_str())));
+        auto none = [&] {
+            options.unmatched->push_back(picture.path);
+            return noTexture;
+        };
         if (picture.recorded.empty()) {
+            if (byFile == byStem.end() && options.unmatched)
+                return none();
             if (byFile == byStem.end())
                 throw message("the picture %s names no texture of %s: its file name is none that export gives, and "
                               "it records no texture name: nothing was written",
@@ -640,6 +655,8 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
         for (unsigned i = 0; i < textures.size(); ++i)
             if (foldedName(textures[i]->name) == wanted && !paired[i])
                 return i;
+        if (options.unmatched)
+            return none();
         throw message("the picture %s is of texture %s, which %s doesn't hold (or holds fewer times): nothing was "
                       "written",
                       picture.path.c_str(), picture.recorded.c_str(), gamePath.c_str());
@@ -661,6 +678,8 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
             }
         }
         const unsigned index = resolve(picture, picture.stem);
+        if (index == noTexture)
+            continue;
         if (paired[index])
             throw message("%s and another file both replace the texture %s: nothing was written", picture.path.c_str(),
                           textures[index]->name.c_str());
@@ -678,7 +697,13 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
             index = byFile->second;
         else
             index = resolve(*picture, stem);
+        if (index == noTexture)
+            continue;
         auto owner = base.find(index);
+        if ((owner == base.end() || owner->second->dds) && options.unmatched) {
+            options.unmatched->push_back(picture->path);
+            continue;
+        }
         if (owner == base.end() || owner->second->dds)
             throw message("%s replaces a level of the texture %s, whose PNG picture is not given with it: nothing was "
                           "written",
@@ -742,6 +767,7 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
 
 void GameFileImport::finish(const std::vector<const RwTextureNativeSection*>& replacements)
 {
+    replaced = replacements;
     // A Stories file whose flag words came mirrored is written in the games'
     // order even when no texture changes: the writer says whether it changed.
     if (target->kind == Target::stories) {

@@ -40,6 +40,10 @@ struct ImportOptions {
     // Either may throw to abandon the import.
     std::function<void(unsigned count)> texturesFound;
     std::function<void(const struct WrittenTexture& texture)> textureDone;
+    // When set, a picture or TXD texture of an import from files that names
+    // no texture of the target is left out and listed here (a picture by its
+    // path, a TXD texture as "NAME in PATH") instead of failing the import.
+    std::vector<RsString>* unmatched = nullptr;
 };
 
 // The formats import's --format names: "dxt1", "dxt3", "dxt5", "argb"
@@ -121,6 +125,10 @@ public:
     GameFileImport& operator=(const GameFileImport&) = delete;
 
     const std::vector<WrittenTexture>& textures() const { return written; }
+    // What replaces each texture of the target (in the order of the
+    // by-index constructor), nullptr for one kept as it is; they live as long
+    // as the import.
+    const std::vector<const RwTextureNativeSection*>& replacements() const { return replaced; }
 
     // Writes the new game file to `path`, which appears only when whole.
     void write(const RsString& path) const;
@@ -153,6 +161,7 @@ private:
     bool wii = false; // a Wii file: its envelope is "MH2Z"
     bool unchanged = false;
     std::vector<WrittenTexture> written;
+    std::vector<const RwTextureNativeSection*> replaced;
     std::unique_ptr<Target> target;
     std::vector<TxdInput> txdFiles;                              // TXD files read for the import
     std::vector<std::unique_ptr<RwTextureNativeSection>> pictures; // textures made from pictures

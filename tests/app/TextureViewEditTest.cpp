@@ -377,6 +377,42 @@ TEST_F(TextureViewEditTest, BusyWhileALargePictureIsEncoded)
     EXPECT_TRUE(button(view, "replace")->IsEnabled());
 }
 
+// "Replace from a folder…" pairs the folder's pictures with the textures as
+// import does: an unchanged export changes nothing, an edited picture
+// replaces its texture, a picture naming no texture is listed; one undo
+// takes the whole folder back.
+TEST_F(TextureViewEditTest, ReplaceFromAFolderPairsAsImportDoes)
+{
+    TextureView* view = openAndWait(gamePath);
+    std::unique_ptr<TextureFileContents> contents = readTextureFile(gamePath, InputFormat::manhunt2, false);
+    TempDir folder;
+    contents->exportAll(folder.path(), PictureFormat::png);
+    writePng(folder.file(contents->exportName(crateIndex, PictureFormat::png)), picture);
+    writePng(folder.file("stranger.png"), picture);
+    writeFile(folder.file("notes.txt"), {'h', 'i'});
+
+    view->replaceFromFolder(folder.path());
+    EXPECT_TRUE(view->encoding());
+    waitForView(view);
+    EXPECT_EQ(view->status(), "1 texture replaced; naming no texture: stranger.png");
+    EXPECT_TRUE(view->grid()->cell(crateIndex).changed);
+    // The crate is DXT1: the picture comes back encoded, at its own size.
+    EXPECT_EQ(view->grid()->cell(crateIndex).thumbnail.GetSize(), wxSize(128, 64));
+    EXPECT_FALSE(view->grid()->cell(1).changed);
+    EXPECT_FALSE(view->grid()->cell(decalIndex).changed);
+    EXPECT_EQ(view->GetTitle(), "*sample.tex");
+    view->undo();
+    EXPECT_FALSE(view->unsavedChanges());
+
+    // A folder without pictures says so and changes nothing.
+    TempDir empty;
+    view->replaceFromFolder(empty.path());
+    waitForView(view);
+    EXPECT_EQ(view->status().ToStdString(), "the folder " + empty.path() + " holds no TXD, PNG or DDS file");
+    EXPECT_FALSE(view->unsavedChanges());
+    EXPECT_EQ(readFile(gamePath), original);
+}
+
 // "Save" writes the file through the import, keeps the original as ".bak"
 // once, and shows what the file now holds, unmarked.
 TEST_F(TextureViewEditTest, SaveWritesTheFileAndKeepsTheOriginalOnce)

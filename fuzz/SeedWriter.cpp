@@ -17,6 +17,7 @@
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
 #include "tests/support/PictureWriter.h"
+#include "tests/support/D3dTxdWriter.h"
 #include "tests/support/Ps2TxdWriter.h"
 #include "tests/support/StoriesWriter.h"
 #include "tests/support/XboxTxdWriter.h"
@@ -149,6 +150,40 @@ void addConsoleTxdSeeds(Corpus& corpus)
                                          xboxNoiseTexture(4, 4, 4, 0x4600, 0, 2, 8)}));
 }
 
+// Direct3D 8 and 9 dictionaries of every raster kind the PC games and tools
+// store (palettes, 16-bit, luminance, DXT1 to DXT5, levels smaller than a
+// block), with extension plugins, and the file-level oddities of real files.
+void addD3dTxdSeeds(Corpus& corpus)
+{
+    using namespace korvel_test;
+    for (uint32_t platform : {8u, 9u}) {
+        D3dTxdSpec spec;
+        spec.stamp = platform == 8 ? 0x1003FFFF : 0x1803FFFF;
+        spec.deviceId = platform == 8 ? 0 : 2;
+        uint32_t seed = 1;
+        for (D3dKind kind : allD3dKinds) {
+            if (platform == 8 && kind == D3dKind::a8l8)
+                continue;
+            D3dNativeSpec native = d3dNative(kind, platform, d3dKindName(kind), 8, 4, 3, seed++);
+            native.stamp = native.structStamp = native.extensionStamp = spec.stamp;
+            if (seed % 3 == 0)
+                native.extension = {0x10, 1, 0, 0, 4, 0, 0, 0, 0x10, 0, 0, 0, 0xC0, 0x0F, 0, 0}; // sky mipmap
+            spec.natives.push_back(native);
+        }
+        corpus.add(platform == 8 ? "d3d8-every-kind" : "d3d9-every-kind", d3dTxdBytes(spec));
+    }
+    D3dTxdSpec odd;
+    odd.stamp = 0x0401FFFF;
+    odd.natives.push_back(d3dNative(D3dKind::pal4, 8, "menu", 4, 4, 1, 3));
+    odd.natives.push_back(d3dNative(D3dKind::c8888, 9, "zero", 4, 4, 1, 4));
+    odd.natives[1].levelCount = 0;
+    odd.trailing.assign(64, 0);
+    corpus.add("d3d-oddities", d3dTxdBytes(odd));
+    odd.trailing.clear();
+    odd.sizeCountsHeader = true;
+    corpus.add("d3d-size-with-header", d3dTxdBytes(odd));
+}
+
 // A small dictionary written by the library itself: 32-bit pixels with mip
 // levels, DXT1 and DXT5; and the TXD files of the three sample files.
 class SeedTexture : public StoriesTexture {};
@@ -186,6 +221,7 @@ void writeTxdSeeds(const fs::path& root)
     corpus.add("from-tex", convertedTxd<Tcdt>(korvel_test::mh2Sample()));
     corpus.add("from-chk", convertedTxd<Tex>(korvel_test::writeChk(korvel_test::chkSample())));
     addConsoleTxdSeeds(corpus);
+    addD3dTxdSeeds(corpus);
     std::printf("txd: %u seeds\n", corpus.written);
 }
 

@@ -6,6 +6,7 @@
 
 #include "rw/native/D3dNative.h"
 #include "rw/native/Ps2Native.h"
+#include "rw/native/XboxNative.h"
 
 namespace {
 
@@ -169,12 +170,15 @@ void RwTextureNativeSection::readData(RsInStream& in, unsigned end)
     const unsigned platform = in.readUInt32();
     in.moveTo(structEnd - header.size);
     layout.platform = platform;
-    if (platform == rwPlatformPs2) {
+    if (platform == rwPlatformPs2 || platform == rwPlatformXbox) {
         // Read by their own readers, which take the whole payload and stop
         // at the extension chunk.
         in.moveTo(start);
         NativeRead read;
-        readPs2Native(in, end, layout.stamp, read);
+        if (platform == rwPlatformPs2)
+            readPs2Native(in, end, layout.stamp, read);
+        else
+            readXboxNative(in, end, layout.stamp, read);
         adopt(read);
     } else if (platform == rwPlatformD3d8 || platform == rwPlatformD3d9) {
         if (header.size < textureNativeHeaderSize)

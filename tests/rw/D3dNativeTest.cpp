@@ -14,6 +14,7 @@
 #include "tests/support/D3dTxdWriter.h"
 #include "tests/support/Failure.h"
 #include "tests/support/Ps2TxdWriter.h"
+#include "tests/support/XboxTxdWriter.h"
 #include "tests/support/RwParser.h"
 
 using namespace korvel_test;
@@ -382,4 +383,17 @@ TEST(D3dNative, Ps2NativesReadThroughTheDictionaryAndAreNotWritten)
     BufferStream out(1 << 16);
     EXPECT_EQ(failureOf([&] { native.writeSection(out); }),
               "the texture noise5 is a PS2 native, which Korvel reads but does not write");
+}
+
+// Xbox natives come through their reader as PS2 ones do.
+TEST(D3dNative, XboxNativesReadThroughTheDictionary)
+{
+    const XboxTxdTexture texture = xboxNoiseTexture(8, 8, 32, 0x0500, 0, 1, 3);
+    RwTextureDictionarySection dictionary;
+    readBytes(xboxTxd({texture}), dictionary);
+    ASSERT_EQ(dictionary.count, 1u);
+    const RwTextureNativeSection& native = dictionary.data[0];
+    EXPECT_EQ(native.layout.platform, rwPlatformXbox);
+    EXPECT_TRUE(native.layout.readOnly());
+    EXPECT_EQ(levelOf(native, 0), xboxExpectedLevel(texture, 0));
 }

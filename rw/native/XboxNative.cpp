@@ -62,7 +62,7 @@ void readXboxNative(RsInStream& in, unsigned end, uint32_t stamp, NativeRead& ou
 
     if (out.width == 0 || out.height == 0)
         fail(out, RsString("has a raster of %u x %u pixels", 64, out.width, out.height));
-    if (levelCount > 1 && (std::max(out.width, out.height) >> (levelCount - 1)) == 0)
+    if (levelCount > 1 && (levelCount > 32 || (std::max(out.width, out.height) >> (levelCount - 1)) == 0))
         fail(out, RsString("names %u levels, more than its %u x %u pixels halve through", 96, levelCount, out.width,
                            out.height));
 

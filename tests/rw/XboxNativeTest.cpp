@@ -170,6 +170,8 @@ TEST(XboxNative, RefusesDamagedFields)
         {"width 0", with(dxt, [](XboxTxdTexture& t) { t.width = 0; }), "has a raster of 0 x 8 pixels"},
         {"more levels than the sides", with(dxt, [](XboxTxdTexture& t) { t.levelField = 5; }),
          "names 5 levels, more than its 8 x 8 pixels halve through"},
+        {"levels past a shift of 32", with(dxt, [](XboxTxdTexture& t) { t.levelField = 200; }),
+         "names 200 levels, more than its 8 x 8 pixels halve through"},
         {"more levels than stored", with(dxt, [](XboxTxdTexture& t) { t.levelField = 3; }),
          "has level 2 reaching past the 40 bytes of its levels"},
         {"totalSize past the struct", with(dxt, [](XboxTxdTexture& t) { t.totalSize = 0x1000; t.levels.clear(); }),

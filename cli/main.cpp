@@ -211,8 +211,10 @@ int main(int argc, char** argv)
         ->required()
         ->type_name("");
     importCommand->add_option("--format", import.format,
-                              "Encode PNG pictures as dxt1, dxt3, dxt5 or argb (A8R8G8B8) instead of the format "
-                              "of the texture they replace; DDS files keep their own")
+                              "Encode PNG pictures as dxt1, dxt3, dxt5, argb (A8R8G8B8), 565 (R5G6B5), 1555 "
+                              "(A1R5G5B5), 4444 (A4R4G4B4) or l8 (luminance), or for a TXD as pal8 or pal4 "
+                              "(palettes of 256 or 16 colours), instead of the format of the texture they replace; "
+                              "DDS files keep their own")
         ->check(CLI::IsMember(std::vector<std::string>(std::begin(encodedFormatNames), std::end(encodedFormatNames))));
     CLI::Option* importOutput = importCommand->add_option(
         "-o,--output", import.output, "Write the new game file to OUT; with -r, each into the folder OUT, mirrored")

@@ -151,6 +151,9 @@ void swizzleMorton(uint8_t* stored, const uint8_t* rows, unsigned width, unsigne
 // (DXT levels take whole 4 x 4 blocks, as levelBytes gives them.)
 uint64_t xboxLevelBytes(unsigned width, unsigned height, unsigned bitsPerPixel);
 
+// Whether any of `count` pixels has alpha below 255.
+bool anyTranslucent(const RsPixel* pixels, size_t count);
+
 // `count` palette indices at `indices` as their colours at `out`, from the
 // 256 entries at `colours` of which `entries` are the palette's; false (with
 // `out` partly written) when an index reaches `entries` or beyond. Sets

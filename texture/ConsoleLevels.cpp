@@ -456,9 +456,15 @@ bool expandPs2Level(RsPixel* out, const Ps2Transfer& t, unsigned depth, bool swi
             out[i].alpha = 255;
         return false;
     }
+    return anyTranslucent(out, n);
+}
+
+bool anyTranslucent(const RsPixel* pixels, size_t count)
+{
+    // The lowest alpha, without a branch per pixel.
     uint8_t lowest = 255;
-    for (size_t i = 0; i < n; ++i)
-        lowest = std::min(lowest, out[i].alpha);
+    for (size_t i = 0; i < count; ++i)
+        lowest = std::min(lowest, pixels[i].alpha);
     return lowest != 255;
 }
 

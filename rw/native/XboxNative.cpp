@@ -165,8 +165,15 @@ void readXboxNative(RsInStream& in, unsigned end, uint32_t stamp, NativeRead& ou
     }
     // A palette is translucent when a colour the pixels show is; DXT3 and
     // DXT5 always are; other formats as the header's flag says, where they
-    // can be.
-    if (palette != 0)
+    // can be, and 32-bit pixels also when one is translucent: the texture
+    // model tells A8R8G8B8 from X8R8G8B8 by the flag, and an unset one would
+    // lose the alpha the pixels hold.
+    if (out.format == PixelFormat::a8r8g8b8 && palette == 0) {
+        for (const std::vector<uint8_t>& level : out.levels)
+            translucent = translucent || anyTranslucent(reinterpret_cast<const RsPixel*>(level.data()),
+                                                        level.size() / sizeof(RsPixel));
+        out.hasAlpha = alphaField || translucent;
+    } else if (palette != 0)
         out.hasAlpha = translucent;
     else if (dxt && out.format != PixelFormat::dxt1)
         out.hasAlpha = true;

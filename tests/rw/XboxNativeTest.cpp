@@ -142,6 +142,17 @@ TEST(XboxNative, TakesAlphaFromTheFlagOrThePalette)
     EXPECT_FALSE(readNative(xboxNativeChunk(t)).hasAlpha);
     t.palette[4 * t.levels[0][0] + 3] = 10;
     EXPECT_TRUE(readNative(xboxNativeChunk(t)).hasAlpha);
+    // 32-bit pixels without the flag keep the alpha they hold.
+    t = xboxNoiseTexture(4, 4, 32, 0x0500, 0, 2, 5);
+    for (Bytes& level : t.levels)
+        for (size_t k = 3; k < level.size(); k += 4)
+            level[k] = 255;
+    EXPECT_FALSE(readNative(xboxNativeChunk(t)).hasAlpha);
+    t.levels[1][3] = 0;
+    EXPECT_TRUE(readNative(xboxNativeChunk(t)).hasAlpha);
+    t.hasAlpha = 1;
+    t.levels[1][3] = 255;
+    EXPECT_TRUE(readNative(xboxNativeChunk(t)).hasAlpha);
 }
 
 TEST(XboxNative, RefusesDamagedFields)

@@ -1,8 +1,7 @@
 // Pictures back into stored texture data: an RGBA level becomes DXT1/3/5
-// blocks (libsquish's best colour fit, then each block's end points refined
-// against the palette the decoder rebuilds), 32-bit pixels, or the 16-bit
-// and luminance pixels of texture natives. Every writer that takes a
-// picture encodes through here.
+// blocks (texture/DxtBlock: each block fitted to the palette the decoder
+// rebuilds), 32-bit pixels, or the 16-bit and luminance pixels of texture
+// natives. Every writer that takes a picture encodes through here.
 #pragma once
 
 #include <cstdint>

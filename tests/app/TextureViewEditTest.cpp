@@ -14,6 +14,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dnd.h>
+#include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/tglbtn.h>
@@ -411,6 +412,49 @@ TEST_F(TextureViewEditTest, ReplaceFromAFolderPairsAsImportDoes)
     EXPECT_EQ(view->status().ToStdString(), "the folder " + empty.path() + " holds no TXD, PNG or DDS file");
     EXPECT_FALSE(view->unsavedChanges());
     EXPECT_EQ(readFile(gamePath), original);
+}
+
+// What the view tells beside the picture: a status line that clears when
+// another texture is shown, the whole of a name cut short as a tooltip, and
+// file dialogs that open beside the file, then where the last one was left.
+TEST_F(TextureViewEditTest, StatusTooltipsAndDialogFolders)
+{
+    TempDir out;
+    TextureView* view = openAndWait(gamePath);
+    view->showTexture(crateIndex);
+    waitForView(view);
+    view->exportShown(out.file("crate.png"));
+    waitForView(view);
+    EXPECT_NE(view->status(), "");
+    view->showTexture(decalIndex);
+    EXPECT_EQ(view->status(), "");
+
+    TextureViewGrid* grid = view->grid();
+    TextureViewGrid::Cell longName = grid->cell(0);
+    longName.caption[0] = "FE_mainmenu_layer03_bw_with_a_longer_tail";
+    grid->setCell(0, longName);
+    const wxRect cell = grid->cellRect(0);
+    EXPECT_EQ(grid->toolTipAt(cell.GetPosition() + wxPoint(8, 8)), "FE_mainmenu_layer03_bw_with_a_longer_tail");
+    EXPECT_EQ(grid->toolTipAt(grid->cellRect(1).GetPosition() + wxPoint(8, 8)), "");
+
+    // The dialog is looked at as it opens, and cancelled.
+    struct FolderOfDialog : wxModalDialogHook {
+        wxString folder;
+        FolderOfDialog() { Register(); }
+        ~FolderOfDialog() override { Unregister(); }
+        int Enter(wxDialog* dialog) override
+        {
+            if (auto* files = dynamic_cast<wxFileDialog*>(dialog))
+                folder = files->GetDirectory();
+            return wxID_CANCEL;
+        }
+        void Exit(wxDialog*) override {}
+    } hook;
+    EXPECT_EQ(view->dialogFolder(), wxString(dir.path()));
+    wxCommandEvent press(wxEVT_BUTTON, button(view, "replace")->GetId());
+    press.SetEventObject(button(view, "replace"));
+    button(view, "replace")->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(hook.folder, wxString(dir.path()));
 }
 
 // "Save" writes the file through the import, keeps the original as ".bak"

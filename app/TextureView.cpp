@@ -453,6 +453,11 @@ void TextureView::updateLevelControls()
     originalButton->Enable(replaced);
     originalButton->SetValue(originalShown);
     revertButton->Enable(replaced && !saving && !busy);
+    // A button that disables itself ("revert", "next level" at the last
+    // level) would leave the keyboard with no window: the picture takes it.
+    const wxWindow* focus = FindFocus();
+    if (IsActive() && (!focus || (focus->GetParent() == levelPanel && !focus->IsEnabled())))
+        levelCanvas->SetFocus();
     updateZoomText();
 }
 

@@ -25,6 +25,7 @@
 #include "tests/app/TextureViewTestSupport.h"
 #include "tests/support/Files.h"
 #include "tests/support/NifWriter.h"
+#include "tests/support/PictureWriter.h"
 
 using namespace korvel_test;
 
@@ -317,6 +318,51 @@ TEST_F(TextureViewZoomTest, ChannelViewsOfAKnownTexture)
         EXPECT_NEAR(seen.green, c.seven.green, 2);
         EXPECT_NEAR(seen.blue, c.seven.blue, 2);
     }
+}
+
+// A replaced sign by real input: O shows the file's texture in its place and
+// back, a click on "revert" drops the replacement, Ctrl+Z brings it back and
+// Ctrl+Y takes it away again; the screen shows each.
+TEST_F(TextureViewZoomTest, OriginalRevertAndUndoByRealInput)
+{
+    // A red 16 x 16 DDS of 32-bit pixels, stored blue first.
+    Bytes red;
+    for (int i = 0; i < 16 * 16; ++i)
+        red.insert(red.end(), {0, 0, 255, 255});
+    writeFile(dir.file("red.dds"), ddsFile("", 16, 16, 1, red));
+    show(signIndex);
+    view->replaceShown(dir.file("red.dds"));
+    waitForView(view);
+    settle(100);
+    pointAtPicture();
+    auto middle = [this] {
+        const wxRect box = view->canvas()->pictureRect();
+        return at(screenshot(), box.x + box.width / 2 + 5, box.y + box.height / 2 + 5);
+    };
+    EXPECT_EQ(middle(), (Colour{255, 0, 0}));
+    key('O');
+    EXPECT_TRUE(view->showingOriginal());
+    EXPECT_GT(middle().green, 200) << "the sign is green";
+    key('O');
+    EXPECT_EQ(middle(), (Colour{255, 0, 0}));
+
+    auto* revert = dynamic_cast<wxButton*>(wxWindow::FindWindowByName("revert", view));
+    ASSERT_NE(revert, nullptr);
+    ASSERT_TRUE(revert->IsEnabled());
+    user.MouseMove(revert->ClientToScreen(wxPoint(revert->GetSize().x / 2, revert->GetSize().y / 2)));
+    settle(100);
+    user.MouseClick();
+    settle(200, [this] { return !view->unsavedChanges(); });
+    waitForView(view);
+    EXPECT_FALSE(view->unsavedChanges());
+    pointAtPicture();
+    EXPECT_GT(middle().green, 200);
+    key('Z', wxMOD_CONTROL);
+    EXPECT_TRUE(view->unsavedChanges());
+    EXPECT_EQ(middle(), (Colour{255, 0, 0}));
+    key('Y', wxMOD_CONTROL);
+    EXPECT_FALSE(view->unsavedChanges());
+    EXPECT_GT(middle().green, 200);
 }
 
 // The full view's keys: levels, textures, back to the thumbnails, and

@@ -19,6 +19,7 @@
 #include "core/TreeMirror.h"
 #include "formats/Formats.h"
 #include "formats/Import.h"
+#include "formats/ReplacementKind.h"
 #include "formats/TxdPack.h"
 #include "platform/Paths.h"
 
@@ -104,12 +105,10 @@ std::vector<std::string> filesOfFolder(size_t index, const std::string& folder, 
     PictureFolder found = scanPictureFolder(folder);
     if (!found.failure.empty())
         throw RsString(found.failure.c_str());
-    if (!found.skipped.empty()) {
-        std::string names;
-        for (const std::string& name : found.skipped)
-            names += (names.empty() ? "" : ", ") + name;
-        log.print(index, "korvel-convert: " + folder + ": skipped, not TXD, PNG or DDS files: " + names + "\n", stderr);
-    }
+    if (!found.skipped.empty())
+        log.print(index,
+                  std::string("korvel-convert: ") + skippedReplacementFiles(folder, found.skipped).c_str() + "\n",
+                  stderr);
     return found.files;
 }
 

@@ -41,3 +41,11 @@ ReplacementKind replacementKindOf(const uint8_t* bytes, uint64_t count, const ch
         throw RsString("%s: not a valide DDS format", 128, path);
     throw RsString("%s is not a TXD, PNG or DDS file: import takes TXD files and PNG and DDS pictures only", 192, path);
 }
+
+RsString skippedReplacementFiles(const std::string& folder, const std::vector<std::string>& fileNames)
+{
+    std::string names;
+    for (const std::string& name : fileNames)
+        names += (names.empty() ? "" : ", ") + name;
+    return RsString("%s: skipped, not TXD, PNG or DDS files: %s", 128, folder.c_str(), names.c_str());
+}

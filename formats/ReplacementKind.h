@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/RsString.h"
 
 enum class ReplacementKind { png, dds, txd };
 
@@ -14,3 +18,7 @@ enum class ReplacementKind { png, dds, txd };
 // "PATH: not a valide PNG format" for a ".png", the same for a ".dds", and
 // otherwise a message that import takes TXD, PNG and DDS files.
 ReplacementKind replacementKindOf(const uint8_t* bytes, uint64_t count, const char* path);
+
+// The notice for the files of a folder given to import that it skips
+// (formats/PictureFolder), named on one line.
+RsString skippedReplacementFiles(const std::string& folder, const std::vector<std::string>& fileNames);

@@ -142,12 +142,14 @@ ImportResult importOne(size_t index, const ImportJob& job, const ImportCommandOp
             progress.startFile(count);
         };
         picture.textureDone = [&](const WrittenTexture& texture) {
+            // Before the line: once a request came, no texture is reported
+            // done that will not be written.
+            if (interrupted())
+                throw Interruption();
             ++result.texturesDone;
             progress.textureDone();
             if (!options.quiet)
                 log.print(index, textureLine("replacing", texture), stdout);
-            if (interrupted())
-                throw Interruption();
         };
         GameFileImport import(inputPathOf(job.gamePath.c_str()), inputPaths(files), picture);
         if (interrupted())

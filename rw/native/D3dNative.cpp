@@ -200,8 +200,9 @@ void readD3dNative(RsInStream& in, unsigned structEnd, unsigned position, RwText
         if (native.width == 0 || native.height == 0)
             throw RsString("the texture %s has no pixels", 96, name);
         // Each index is a byte the struct holds: the pixels are at most 4
-        // times the struct's size.
-        std::vector<uint8_t> pixels(size_t(w) * h * 4);
+        // times the struct's size. A level of fewer bytes than its pixels
+        // gets no room for them, and expandIndices refuses it before writing.
+        std::vector<uint8_t> pixels(uint64_t(w) * h <= n ? size_t(w) * h * 4 : 0);
         translucent |= expandIndices(stored.data(), n, w, h, paletteBytes, layout.paletteEntries,
                                      *format == PixelFormat::x8r8g8b8, pixels.data(), native.name, i);
         levels.push_back(std::move(pixels));

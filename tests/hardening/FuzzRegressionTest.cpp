@@ -8,6 +8,7 @@
 
 #include "core/BufferStream.h"
 #include "rw/TextureDictionary.h"
+#include "tests/support/D3dTxdWriter.h"
 
 namespace {
 
@@ -75,6 +76,21 @@ TEST(FuzzRegression, EveryFoundInputFailsCleanly)
         EXPECT_NE(run(regression.reader, regression.bytes).find(regression.message), std::string::npos)
             << run(regression.reader, regression.bytes);
     }
+}
+
+// fuzz-txd: a Direct3D 8 PAL8 native declaring 65535 x 65535 pixels with a
+// level of 4 index bytes had its pixels (16 GiB) allocated before the level
+// was found to hold too few indices for them.
+TEST(FuzzRegression, PaletteLevelOfTooFewIndicesAllocatesNothing)
+{
+    korvel_test::D3dTxdSpec spec;
+    spec.stamp = 0x1003FFFF;
+    spec.natives.push_back(korvel_test::d3dNative(korvel_test::D3dKind::pal8, 8, "crate", 4, 1, 1, 1));
+    korvel_test::D3dNativeSpec& native = spec.natives.back();
+    native.width = native.height = 0xFFFF;
+    native.stamp = native.structStamp = native.extensionStamp = spec.stamp;
+    EXPECT_NE(run(Reader::txd, korvel_test::d3dTxdBytes(spec)).find("fewer than its"), std::string::npos)
+        << run(Reader::txd, korvel_test::d3dTxdBytes(spec));
 }
 
 } // namespace

@@ -39,6 +39,17 @@ constexpr unsigned paletteEntriesOf(uint32_t raster) { return raster & rasterPal
 
 RsString textOf(const uint8_t* bytes, unsigned n) { return RsString::fromSpan(reinterpret_cast<const char*>(bytes), n); }
 
+// A level of `size` bytes holds the width x height indices of its pixels,
+// one a byte.
+void requireIndices(unsigned size, unsigned width, unsigned height, const RsString& name, unsigned level)
+{
+    if (size < uint64_t(width) * height) {
+        const RsString which("level %u of %u bytes", 48, level, size);
+        throw RsString("the texture %s has a %s, fewer than its %u palette indices", 128, name.c_str(), which.c_str(),
+                       width * height);
+    }
+}
+
 // One level of 8-bit indices (rows padded to 4 bytes, or back to back when
 // the level holds just that) to 32-bit pixels, blue, green, red, alpha.
 // Returns whether any pixel is translucent.
@@ -48,11 +59,7 @@ bool expandIndices(const uint8_t* indices, unsigned size, unsigned width, unsign
     uint64_t pitch = rowBytes(PixelFormat::l8, width);
     if (size < pitch * height)
         pitch = width;
-    if (size < pitch * height) {
-        const RsString which("level %u of %u bytes", 48, level, size);
-        throw RsString("the texture %s has a %s, fewer than its %u palette indices", 128, name.c_str(), which.c_str(),
-                       width * height);
-    }
+    requireIndices(size, width, height, name, level);
     bool translucent = false;
     for (unsigned y = 0; y < height; ++y)
         for (unsigned x = 0; x < width; ++x, out += 4) {
@@ -199,10 +206,10 @@ void readD3dNative(RsInStream& in, unsigned structEnd, unsigned position, RwText
         const unsigned w = levelSide(native.width, i), h = levelSide(native.height, i);
         if (native.width == 0 || native.height == 0)
             throw RsString("the texture %s has no pixels", 96, name);
-        // Each index is a byte the struct holds: the pixels are at most 4
-        // times the struct's size. A level of fewer bytes than its pixels
-        // gets no room for them, and expandIndices refuses it before writing.
-        std::vector<uint8_t> pixels(uint64_t(w) * h <= n ? size_t(w) * h * 4 : 0);
+        // Each index is a byte the struct holds, checked before the pixels
+        // are made: they are then at most 4 times the struct's size.
+        requireIndices(n, w, h, native.name, i);
+        std::vector<uint8_t> pixels(size_t(w) * h * 4);
         translucent |= expandIndices(stored.data(), n, w, h, paletteBytes, layout.paletteEntries,
                                      *format == PixelFormat::x8r8g8b8, pixels.data(), native.name, i);
         levels.push_back(std::move(pixels));

@@ -293,6 +293,13 @@ TEST(D3dNative, MalformedNativesFailNamingTheFault)
     pal4.natives[0].levels[0].resize(15);
     EXPECT_EQ(failureOf([&] { readBytes(d3dTxdBytes(pal4), dictionary); }),
               "the texture menu has a level 0 of 15 bytes, fewer than its 16 palette indices");
+    // Found by the TXD fuzz target: a palettised native declaring 1452 x 1452
+    // pixels for a level of 4 bytes had its 8 MiB of pixels allocated before
+    // the indices were counted.
+    pal4.natives[0].width = pal4.natives[0].height = 1452;
+    pal4.natives[0].levels[0].resize(4);
+    EXPECT_EQ(failureOf([&] { readBytes(d3dTxdBytes(pal4), dictionary); }),
+              "the texture menu has a level 0 of 4 bytes, fewer than its 2108304 palette indices");
 }
 
 // rw-parser, an independent reader, sees the same textures and pixels in

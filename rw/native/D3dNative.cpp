@@ -244,7 +244,10 @@ D3dNativeFields fieldsOf(const RwTextureNativeSection& native, PixelFormat forma
         const bool keepsC888 =
             !hasAlphaOf(format) && (!storedPalette || (layout.rasterFormat & rasterPixelFormatMask) == 0x0600);
         fields.rasterFormat = (keepsC888 ? 0x0600 : 0x0500) | (layout.paletteDepth == 8 ? rasterPalette8 : rasterPalette4);
-        fields.depth = 8;
+        // Indices take a byte each also for PAL4; the depth field stays as
+        // stored where the native was stored with that palette.
+        const uint32_t storedPalette4 = layout.rasterFormat & rasterPalette4;
+        fields.depth = storedPalette && (storedPalette4 != 0) == (layout.paletteDepth == 4) ? layout.depth : 8;
         fields.formatField = rowOf(layout.platform).direct3DFormat ? direct3DPalette8 : (hasAlphaOf(format) ? 1 : 0);
         fields.lastByte = rowOf(layout.platform).direct3DFormat && hasAlphaOf(format) ? flagAlpha : 0;
     } else if (layout.stored && layout.storedFormat == format &&

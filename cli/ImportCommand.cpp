@@ -200,6 +200,10 @@ std::vector<ImportJob> planTree(const ImportCommandOptions& options, std::vector
     if (!options.inPlace && speller.spell(platform::nativePath(options.output)) ==
                                 speller.spell(platform::nativePath(gameDir)))
         failures.push_back(options.output + " is the folder of the game files: give --in-place to replace them");
+    else if (!options.inPlace && speller.spell(platform::nativePath(options.output)) ==
+                                     speller.spell(platform::nativePath(pictureDir)))
+        failures.push_back(options.output + " is the folder of the pictures: each game file would take the place of "
+                                            "its picture folder");
     if (!failures.empty())
         return {};
 

@@ -166,6 +166,9 @@ TEST(CliImportTree, TakesTheMirrorBack)
     const CliRun over = runCli({"import", "-r", "game", "pictures", "-o", "game/"}, dir.path());
     EXPECT_EQ(over.status, 1);
     EXPECT_EQ(over.err, "korvel-convert: game/ is the folder of the game files: give --in-place to replace them\n");
+    const CliRun onPictures = runCli({"import", "-r", "game", "pictures", "-o", "./pictures"}, dir.path());
+    EXPECT_EQ(onPictures.status, 1);
+    EXPECT_NE(onPictures.err.find("./pictures is the folder of the pictures"), std::string::npos) << onPictures.err;
 }
 
 // A termination request during a whole-tree import or export: status 130,

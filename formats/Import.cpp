@@ -288,7 +288,7 @@ bool anyTranslucent(const RgbaImage& image)
 std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
                                                     const std::map<unsigned, RgbaImage>& levelPictures,
                                                     const RasterTexture& original, const ImportOptions& options,
-                                                    const std::string& path)
+                                                    const std::string& path, unsigned levelsKept = 0)
 {
     PixelFormat format = encodedFormat(original, options);
     // 32-bit pixels without alpha would drop a translucent picture's: it
@@ -331,8 +331,11 @@ std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
     // A texture without a level chain (interface art) gets none; one of a
     // new size gets the whole chain.
     const unsigned storedCount = std::max(1u, unsigned(original.mipSizes.count));
-    const unsigned count =
-        sameSize || storedCount == 1 ? storedCount : fullChainLength(picture.width, picture.height);
+    unsigned count = sameSize || storedCount == 1 ? storedCount : fullChainLength(picture.width, picture.height);
+    // Levels the target's writer drops are not filtered (each level is
+    // filtered from level 0 alone, so the others come out the same).
+    if (levelsKept != 0 && levelPictures.empty())
+        count = std::min(count, levelsKept);
     for (const auto& [level, image] : levelPictures) {
         if (level >= count)
             throw message("a level %u is given with %s, but the texture %s gets %u levels", level, path.c_str(),
@@ -734,8 +737,12 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
             made[n] = fromDds(picture->ddsImage, *textures[index], path);
         } else {
             const auto given = levels.find(index);
+            // The PS2 and PSP writer keeps at most the stored levels.
+            const unsigned kept = target->kind == Target::manhunt2Ps2Psp
+                                      ? std::max(1u, unsigned(textures[index]->mipSizes.count))
+                                      : 0;
             made[n] = fromPicture(picture->png.image, given == levels.end() ? noLevels : given->second,
-                                  *textures[index], options, path);
+                                  *textures[index], options, path, kept);
         }
         if (made[n]) {
             try {

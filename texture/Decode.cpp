@@ -67,15 +67,27 @@ void decodePackedRow(PixelFormat format, const uint8_t* in, unsigned width, uint
     }
 }
 
+// Premultiplied colour divided by alpha, rounded to nearest and kept at 255,
+// for every alpha and colour: one look-up a channel.
+struct Unpremultiplied {
+    uint8_t of[256][256];
+    Unpremultiplied()
+    {
+        for (unsigned a = 0; a < 256; ++a)
+            for (unsigned c = 0; c < 256; ++c)
+                of[a][c] = static_cast<uint8_t>(a == 0 || a == 255 ? c : std::min(255u, (c * 255u + a / 2) / a));
+    }
+};
+
 // Divides premultiplied colour by its alpha.
 void unpremultiply(uint8_t* rgba, size_t pixelCount)
 {
+    static const Unpremultiplied table;
     for (size_t i = 0; i < pixelCount; ++i, rgba += 4) {
-        const unsigned a = rgba[3];
-        if (a == 0 || a == 255)
-            continue;
-        for (int c = 0; c < 3; ++c)
-            rgba[c] = static_cast<uint8_t>(std::min(255u, (rgba[c] * 255u + a / 2) / a));
+        const uint8_t* row = table.of[rgba[3]];
+        rgba[0] = row[rgba[0]];
+        rgba[1] = row[rgba[1]];
+        rgba[2] = row[rgba[2]];
     }
 }
 

@@ -376,6 +376,25 @@ std::unique_ptr<RwTextureNativeSection> fromDds(const DdsImage& dds, const Raste
         if (same)
             return nullptr;
     }
+    // A texture whose format DDS files don't hold (16-bit, luminance,
+    // palettised TXD textures) exports as A8R8G8B8: the same pixels keep it.
+    if (dds.format == PixelFormat::a8r8g8b8 && formatOfGame(original) != dds.format && dds.width == original.width &&
+        dds.height == original.height) {
+        const auto stored = storedLevels(original);
+        bool same = stored.size() == dds.levels.size();
+        try {
+            for (unsigned i = 0; same && i < stored.size(); ++i) {
+                const RgbaImage mine = decodeLevel(original, i, stored[i].first, stored[i].second);
+                same = decodePixels(dds.format, mine.width, mine.height, dds.levels[i].data(),
+                                    static_cast<unsigned>(dds.levels[i].size()), original.name.c_str(), i)
+                           .pixels == mine.pixels;
+            }
+        } catch (const RsString&) {
+            same = false; // levels that don't decode show nothing the picture does
+        }
+        if (same)
+            return nullptr;
+    }
     requirePictureSides(dds.format, dds.width, dds.height, original, path);
     bool alpha = hasAlphaOf(dds.format);
     if (dds.format == PixelFormat::dxt1)

@@ -100,8 +100,13 @@ TEST(TxdRewrite, TheUnchangedExportComesBackByteForByte)
                 for (const RsString& path : exported)
                     for (unsigned level = 1; level < 3; ++level)
                         files.push_back(levelPicturePath(path, level).c_str());
-            const Bytes back = imported(target, files);
-            EXPECT_EQ(back, original);
+            EXPECT_EQ(imported(target, files), original);
+            // And each is reported unchanged.
+            std::vector<RsString> paths;
+            for (const std::string& file : files)
+                paths.push_back(file.c_str());
+            for (const WrittenTexture& texture : GameFileImport(target.c_str(), paths, ImportOptions()).textures())
+                EXPECT_FALSE(texture.changed) << texture.name.c_str();
         }
 }
 

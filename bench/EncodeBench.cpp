@@ -110,7 +110,8 @@ void encode(benchmark::State& state, Encoder encoder, PixelFormat format, Pictur
                 stored.push_back(encoder == Encoder::korvel   ? encodeLevel(picture, format, 1)
                                  : encoder == Encoder::before ? encodeLevelBefore(picture, format)
                                                               : libsquishLevel(picture, format));
-            seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            seconds = std::min(seconds, took.count());
         }
         colourSum = alphaError = 0;
         for (size_t i = 0; i < stored.size(); ++i) {

@@ -5,21 +5,22 @@
 // A block of one colour takes the end points whose inner entry shows that
 // colour best (texture/Bc1Tables). Any other block is sorted along the
 // principal axis of its colours (pixels of one colour side by side count as
-// one point, in DXT1), and every split of the sorted points into the mode's
-// clusters gets least-squares end points from prefix sums. In the
-// four-colour mode each split is scored with its end points rounded to 5:6:5
-// and widened as the decoder widens them, which ranks the splits as stored
-// (the unrounded error often prefers end points that round badly); the
-// three-colour mode's fewer splits are scored unrounded. The best few splits
-// are then scored against the decoder's palette, each pixel on its nearest
-// entry, and the best is refined: for its indices the error falls apart by
-// channel, so each channel's pair of end-point components is searched
-// exactly near the least-squares one, and then one end point is moved a step
-// in one or two channels, or both ends of a channel together, each change
-// kept only where the block's error falls, until nothing helps. DXT1 blocks
-// are fitted in both modes (the three-colour mode's fourth entry is
-// transparent black, so opaque pixels use three) and the better kept;
-// blocks with transparent pixels take the three-colour mode.
+// one point where all weigh the same), and every split of the sorted points
+// into the mode's clusters gets least-squares end points from prefix sums.
+// In the four-colour mode each split is scored with its end points rounded
+// to 5:6:5 and widened as the decoder widens them, which ranks the splits as
+// stored (the unrounded error often prefers end points that round badly);
+// the three-colour mode's fewer splits are scored unrounded. The best few
+// splits are then scored against the decoder's palette, each pixel on its
+// nearest entry, and the best (in the four-colour mode mostly the best two)
+// is refined: for its indices the error falls apart by channel, so each
+// channel's pair of end-point components is searched exactly near the
+// least-squares one, and then one end point is moved a step in one or two
+// channels, or both ends of a channel together, each change kept only where
+// the block's error falls, until nothing helps. DXT1 blocks are fitted in
+// both modes (the three-colour mode's fourth entry is transparent black, so
+// opaque pixels use three) and the better kept; blocks with transparent
+// pixels take the three-colour mode.
 #include "texture/Bc1Encoder.h"
 
 #include <algorithm>
@@ -471,8 +472,9 @@ template <bool uniform> void scoreRoundedSplits(const Line& line, float* scores)
                     bb = _mm_loadu_ps(&table.bb[s + m]);
                 } else {
                     const __m128 ninth = _mm_set1_ps(1.0f / 9);
-                    const __m128 rawAa = _mm_add_ps(w0, _mm_mul_ps(_mm_add_ps(_mm_add_ps(w1, w1), _mm_add_ps(_mm_add_ps(w1, w1), w2)), ninth));
-                    const __m128 rawBb = _mm_add_ps(w3, _mm_mul_ps(_mm_add_ps(w1, _mm_mul_ps(_mm_set1_ps(4), w2)), ninth));
+                    const __m128 four = _mm_set1_ps(4);
+                    const __m128 rawAa = _mm_add_ps(w0, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(four, w1), w2), ninth));
+                    const __m128 rawBb = _mm_add_ps(w3, _mm_mul_ps(_mm_add_ps(w1, _mm_mul_ps(four, w2)), ninth));
                     const __m128 rawAb = _mm_mul_ps(_mm_add_ps(w1, w2), _mm_set1_ps(2.0f / 9));
                     const __m128 determinant = _mm_sub_ps(_mm_mul_ps(rawAa, rawBb), _mm_mul_ps(rawAb, rawAb));
                     const __m128 sum = _mm_add_ps(rawAa, rawBb);
@@ -600,12 +602,14 @@ void bestThreeColourSplits(const Line& line, Candidates& best)
         }
 }
 
-// The candidates scored against the decoder's palette: the best of them
-// (the first where several are equal).
-Fit bestCandidate(const Block& block, const Candidates& candidates, bool threeColour)
+// The candidates scored against the decoder's palette: the best two
+// distinct ones (the first where several are equal), `second` left with an
+// error of `never` where there is no other.
+Fit bestCandidate(const Block& block, const Candidates& candidates, bool threeColour, Fit& second)
 {
     Fit best{candidates.items[0].ends, 0, 0};
     best.error = evaluate(block, best.ends, threeColour, best.indices);
+    second.error = never;
     for (int n = 1; n < candidates.size; ++n) {
         const EndPoints& ends = candidates.items[n].ends;
         bool seen = false;
@@ -614,9 +618,13 @@ Fit bestCandidate(const Block& block, const Candidates& candidates, bool threeCo
         if (seen)
             continue;
         uint32_t indices;
-        const float error = evaluate(block, ends, threeColour, indices, best.error);
-        if (error < best.error)
+        const float error = evaluate(block, ends, threeColour, indices, second.error);
+        if (error < best.error) {
+            second = best;
             best = {ends, indices, error};
+        } else if (error < second.error) {
+            second = {ends, indices, error};
+        }
     }
     return best;
 }
@@ -789,6 +797,15 @@ void encodeColourBlock(const uint8_t rgba[64], int mask, ColourBlockKind kind, u
         else
             solid &= std::memcmp(rgba + i * 4, rgba + first * 4, 3) == 0;
     }
+    // Where every pixel that counts weighs the same (DXT1, or DXT2..5 of one
+    // alpha), each weighs 1: the fit is the same, and takes the faster ways
+    // of even weights.
+    bool evenWeights = true;
+    for (int i = 0; i < 16; ++i)
+        evenWeights &= block.weight[i] == 0 || block.weight[i] == block.weight[first < 0 ? 0 : first];
+    if (evenWeights)
+        for (float& w : block.weight)
+            w = w == 0 ? 0.0f : 1.0f;
     if (first < 0) { // nothing but transparent pixels
         store(Fit{{{0, 0, 0}, {0, 0, 0}}, block.transparentIndices, 0}, true, out);
         return;
@@ -813,20 +830,30 @@ void encodeColourBlock(const uint8_t rgba[64], int mask, ColourBlockKind kind, u
         float axis[3];
         principalAxis(block, axis);
         // Merging pixels of one colour changes which splits there are; where
-        // weights differ (DXT2..5) the unmerged splits fit cut-outs better.
+        // weights differ (alpha in DXT2..5) the unmerged splits fit cut-outs
+        // better.
         Line line;
-        sortAlong(block, axis, dxt1, line);
+        sortAlong(block, axis, evenWeights, line);
         if (fourColour) {
             Candidates candidates(candidatesFour);
             bestFourColourSplits(line, candidates);
-            if (candidates.size > 0)
-                keep(refine(block, bestCandidate(block, candidates, false), false), false);
+            // The two best are refined, the second sometimes ending lower
+            // (where weights differ, only the best: the second brings little
+            // there for an eighth of the time).
+            if (candidates.size > 0) {
+                Fit second;
+                keep(refine(block, bestCandidate(block, candidates, false, second), false), false);
+                if (second.error < never && evenWeights)
+                    keep(refine(block, second, false), false);
+            }
         }
         if (threeColour) {
             Candidates candidates(candidatesThree);
             bestThreeColourSplits(line, candidates);
-            if (candidates.size > 0)
-                keep(refine(block, bestCandidate(block, candidates, true), true), true);
+            if (candidates.size > 0) {
+                Fit second;
+                keep(refine(block, bestCandidate(block, candidates, true, second), true), true);
+            }
         }
     }
     store(best, bestThree, out);

@@ -152,5 +152,6 @@ void encodeDxtBlock(const uint8_t* rgba, int mask, PixelFormat format, uint8_t* 
         encodeAlphaDxt3(rgba, out);
     else if (!dxt1)
         encodeAlphaDxt5(rgba, mask, out);
-    encodeColourBlock(rgba, mask, dxt1 ? ColourBlockKind::dxt1 : ColourBlockKind::weightedByAlpha, dxt1 ? out : out + 8);
+    encodeColourBlock(rgba, mask, dxt1 ? ColourBlockKind::dxt1 : ColourBlockKind::weightedByAlpha,
+                      dxt1 ? out : out + 8);
 }

@@ -145,11 +145,13 @@ TEST(Bc1Encoder, ThreeColourModeOnlyWhereItMayBeUsed)
     for (int i = 0; i < 16; ++i)
         EXPECT_NE(indices >> (2 * i) & 3, 3u) << "pixel " << i << " on the transparent entry";
 
-    const RgbaImage pictures[] = {makePicture(PictureKind::photo, 32, 32, 7), makePicture(PictureKind::smoke, 32, 32, 7)};
+    const RgbaImage pictures[] = {makePicture(PictureKind::photo, 32, 32, 7),
+                                  makePicture(PictureKind::smoke, 32, 32, 7)};
     for (const RgbaImage& picture : pictures) {
         const std::vector<uint8_t> stored = encodeLevel(picture, PixelFormat::dxt5, 1);
         for (size_t at = 0; at < stored.size(); at += 16) {
-            const unsigned first = stored[at + 8] | stored[at + 9] << 8, second = stored[at + 10] | stored[at + 11] << 8;
+            const unsigned first = stored[at + 8] | stored[at + 9] << 8;
+            const unsigned second = stored[at + 10] | stored[at + 11] << 8;
             const unsigned indices5 = stored[at + 12] | stored[at + 13] | stored[at + 14] | stored[at + 15];
             ASSERT_TRUE(first > second || (first == second && indices5 == 0)) << "block " << at / 16;
         }

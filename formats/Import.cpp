@@ -94,8 +94,37 @@ std::string foldedName(const RsString& name)
 
 } // namespace
 
+// Whether a TXD texture of another format shows the pixels the game texture
+// does, level by level (a 16-bit or palettised texture read back as 32-bit
+// pixels).
+bool samePixels(const RwTextureNativeSection& txd, const RasterTexture& game)
+{
+    std::vector<RgbaImage> theirs;
+    unsigned level = 0;
+    try {
+        txd.levels.forEachLevel([&](const uint8_t* bytes, unsigned size) {
+            theirs.push_back(decodeLevel(txd, level++, bytes, size));
+        });
+        uint64_t at = game.dataOffset();
+        for (unsigned i = 0; i < game.mipSizes.count; ++i) {
+            const unsigned size = game.mipSizes.data[i];
+            if (at > game.raster.count || size > game.raster.count - at ||
+                decodeLevel(game, i, game.raster.bytes() + at, size).pixels != theirs[i].pixels)
+                return false;
+            at += size;
+        }
+    } catch (const RsString&) {
+        return false;
+    }
+    return true;
+}
+
 bool sameAsGame(const RwTextureNativeSection& txd, const RasterTexture& game)
 {
+    if (pixelFormatOf(txd) && pixelFormatOf(game) && pixelFormatOf(txd) != pixelFormatOf(game) &&
+        txd.width == game.width && txd.height == game.height && txd.levels.levelCount() == game.mipSizes.count &&
+        game.mipSizes.count != 0)
+        return samePixels(txd, game);
     if (txd.dxtVersion != game.dxtVersion || txd.width != game.width || txd.height != game.height ||
         txd.levels.levelCount() != game.mipSizes.count || game.raster.count < game.dataOffset())
         return false;

@@ -110,6 +110,23 @@ TEST(TxdRewrite, TheUnchangedExportComesBackByteForByte)
         }
 }
 
+// The file given as its own replacement: every texture is unchanged (16-bit
+// and luminance ones, which reach import as 32-bit pixels, too).
+TEST(TxdRewrite, TheFileItselfChangesNothing)
+{
+    for (uint32_t platform : {8u, 9u}) {
+        SCOPED_TRACE(platform);
+        TempDir dir;
+        const Bytes original = d3dTxdBytes(dictionaryOf(platform));
+        const std::string target = dir.file("game.txd"), source = dir.file("source.txd");
+        writeFile(target, original);
+        writeFile(source, original);
+        EXPECT_EQ(imported(target, {source}), original);
+        for (const WrittenTexture& texture : GameFileImport(target.c_str(), {source.c_str()}, ImportOptions()).textures())
+            EXPECT_FALSE(texture.changed) << texture.name.c_str();
+    }
+}
+
 // A new picture for each texture: the native keeps its platform, raster
 // kind, palette, stamps, mask and extension; the pixels read back as the
 // picture (exactly where the format holds them, closely otherwise), and

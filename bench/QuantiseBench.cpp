@@ -9,16 +9,19 @@
 // runs it.
 #include <benchmark/benchmark.h>
 
+#include <libimagequant.h>
 #include <png.h>
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/RsString.h"
+#include "platform/Cores.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestPictures.h"
 #include "texture/ConsoleLayout.h"
@@ -140,8 +143,54 @@ void pngquant(benchmark::State& state, unsigned colours)
     report(state, set, psnrSum, seconds);
 }
 
+// libimagequant's speed settings (1 slowest .. 10 fastest) on the same
+// pictures, called directly as texture/Palette does (no dithering, one
+// thread), to choose the setting: PSNR against megapixels a second of
+// processor time.
+void liqSpeed(benchmark::State& state, unsigned colours)
+{
+    const Set& set = pictureSet();
+    const int speed = static_cast<int>(state.range(0));
+    platform::keepLibrariesOnThisThread();
+    double psnrSum = 0, seconds = 0;
+    for (auto _ : state) {
+        psnrSum = 0;
+        seconds = 0;
+        for (const RgbaImage& picture : set.pictures) {
+            const std::clock_t start = std::clock();
+            liq_attr* attr = liq_attr_create();
+            liq_set_max_colors(attr, static_cast<int>(colours));
+            liq_set_speed(attr, speed);
+            liq_image* image = liq_image_create_rgba(attr, picture.pixels.data(), static_cast<int>(picture.width),
+                                                     static_cast<int>(picture.height), 0);
+            liq_result* result = nullptr;
+            std::vector<uint8_t> indices(size_t(picture.width) * picture.height);
+            if (liq_image_quantize(image, attr, &result) != LIQ_OK) {
+                state.SkipWithError("libimagequant failed");
+                return;
+            }
+            liq_set_dithering_level(result, 0);
+            liq_write_remapped_image(result, image, indices.data(), indices.size());
+            const liq_palette* palette = liq_get_palette(result);
+            seconds += double(std::clock() - start) / CLOCKS_PER_SEC;
+            std::vector<uint8_t> rgba;
+            for (uint8_t index : indices) {
+                const liq_color& c = palette->entries[index];
+                rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+            }
+            psnrSum += psnr(picture, rgba.data());
+            liq_result_destroy(result);
+            liq_image_destroy(image);
+            liq_attr_destroy(attr);
+        }
+    }
+    report(state, set, psnrSum, seconds);
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(liqSpeed, palette256, 256u)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(liqSpeed, palette16, 16u)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(korvel, palette256, 256u)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(pngquant, palette256, 256u)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(korvel, palette16, 16u)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -18,10 +18,12 @@
 
 namespace {
 
-// libimagequant's speed 1..10, here its default: slower settings bought
-// hardly any PSNR on the benchmark's pictures (bench/QuantiseBench) at a
-// quarter more time, and a dictionary holds many textures.
-constexpr int quantiserSpeed = 4;
+// libimagequant's speed 1..10. On the benchmark's pictures (bench/
+// QuantiseBench, liqSpeed) speed 6 loses 0.01 dB (256 colours) and 0.05 dB
+// (16 colours) against the default 4 for 1.4 times its speed; 7 loses 0.1 and
+// 0.2 dB for twice the speed, and 8 and above lose 8 to 17 dB. Every setting
+// up to 7 stays ahead of pngquant's own palettes.
+constexpr int quantiserSpeed = 6;
 // No dithering: each pixel takes its nearest entry. Dithering would spread
 // the error of a colour the palette lacks over the neighbours, which costs
 // per-pixel error (bench/QuantiseBench measures it) and puts noise into every

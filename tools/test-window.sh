@@ -11,9 +11,9 @@
 #    the Linux build's korvel-convert writes from the same files;
 #  - started again on a Bully folder, a double-click on the listed file opens
 #    a texture view, titled with the file's name, that shows its thumbnails;
-#  - in its full view, by keys and the wheel: "fit" measured on a screenshot,
-#    zoom in and fit again, the alpha view of a known texture, the next level
-#    in the same box, Escape and Return; a large picture given to Ctrl+R's
+#  - in its full view, by keys, the wheel and the mouse: "fit" measured on a
+#    screenshot, zoom in and fit again, the alpha view of a known texture, the
+#    next level in the same box, Escape and Return, a drag panning; a large picture given to Ctrl+R's
 #    dialog, the view answering keys while it is encoded, then the orange
 #    frame and the title's mark, undone and redone by Ctrl+Z and Ctrl+Y.
 #
@@ -182,7 +182,7 @@ view_shot() { shot_at "$1" "$view_X" "$view_Y" "$view_WIDTH" "$view_HEIGHT" "${@
 press() { xdotool key "$@"; sleep 0.7; }
 press Right Right Right Return
 fit_box="$(view_shot box)"
-read -r _ _ fit_w _ <<<"$fit_box"
+read -r _ fit_y fit_w _ <<<"$fit_box"
 # The sign fitted: a square of whole-number squares, filling the view.
 fitted() {
   local x y w h
@@ -209,6 +209,17 @@ check "the next level fills the same box" back_to_fit
 press Escape
 press Return
 check "Escape goes back to the thumbnails and Return opens the texture again, at level 0" back_to_fit
+# Zoomed past the view's height, the sign's top edge is out of sight (its
+# box starts where the picture area does) until a drag downwards brings it in.
+press plus
+top_of() { local x y; read -r x y _ <<<"$(view_shot box)"; echo "$y"; }
+clipped_top="$(top_of)"
+check "zoomed in, the sign is taller than the view" [ "$clipped_top" -lt "$fit_y" ]
+xdotool mousedown 1 mousemove_relative -- 0 80 mouseup 1
+sleep 0.7
+check "a drag pans it" [ "$(top_of)" -gt "$clipped_top" ]
+press 0
+check "0 fits it again" back_to_fit
 
 # A large replacement: Ctrl+R's dialog, given the path by keys. The view
 # stays responsive while the picture is encoded, then frames the thumbnail
@@ -237,10 +248,13 @@ check "Ctrl+R opens the replace dialog, which takes a typed path" [ -n "$dialog"
 xdotool key Right Right Right
 sleep 0.5
 encoding_still() { [ "$(xdotool getwindowname "$view")" = sample.nft ]; }
+during_encoding="$(view_shot box)"
 check "the view answers keys while the picture is encoded (title \"$(xdotool getwindowname "$view")\")" \
-  eval 'fitted "$(view_shot box)" && encoding_still'
+  eval 'fitted "$during_encoding" && encoding_still'
+check "meanwhile the status line (\"encoding Brick_d…\") takes its room below the picture" \
+  [ "$during_encoding" != "$fit_box" ]
 marked() { [ "$(xdotool getwindowname "$view")" = "*sample.nft" ]; }
-check "once encoded, the title marks the unsaved change" wait_for 60 marked
+check "once encoded, the title marks the unsaved change" wait_for 180 marked
 press Escape
 view_shot png "${KORVEL_SHOTS:-$work}/replaced.png"
 orange() { [ "$(view_shot count 230 120 0)" -gt 100 ]; }

@@ -182,7 +182,7 @@ int main(int argc, char** argv)
     exportCommand->add_option("--levels", exportPictures.levels,
                               "PNG: first (level 0 only, the default) or all (each further level as NAME.levelN.png)")
         ->check(CLI::IsMember({"first", "all"}));
-    exportCommand->add_flag("-q,--quiet", exportPictures.quiet, "Print only failures");
+    exportCommand->add_flag("-q,--quiet", exportPictures.quiet, "Print only failures, no progress bar");
     exportCommand->add_option("--platform", exportPictures.platform,
                               "Manhunt 2: read every dictionary as made for pc, ps2, psp or wii, as for convert")
         ->check(CLI::IsMember(platformNames));

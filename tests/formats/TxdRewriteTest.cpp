@@ -105,7 +105,8 @@ TEST(TxdRewrite, TheUnchangedExportComesBackByteForByte)
             std::vector<RsString> paths;
             for (const std::string& file : files)
                 paths.push_back(file.c_str());
-            for (const WrittenTexture& texture : GameFileImport(target.c_str(), paths, ImportOptions()).textures())
+            const GameFileImport again(target.c_str(), paths, ImportOptions());
+            for (const WrittenTexture& texture : again.textures())
                 EXPECT_FALSE(texture.changed) << texture.name.c_str();
         }
 }
@@ -122,7 +123,8 @@ TEST(TxdRewrite, TheFileItselfChangesNothing)
         writeFile(target, original);
         writeFile(source, original);
         EXPECT_EQ(imported(target, {source}), original);
-        for (const WrittenTexture& texture : GameFileImport(target.c_str(), {source.c_str()}, ImportOptions()).textures())
+        const GameFileImport again(target.c_str(), {source.c_str()}, ImportOptions());
+        for (const WrittenTexture& texture : again.textures())
             EXPECT_FALSE(texture.changed) << texture.name.c_str();
     }
 }

@@ -110,7 +110,6 @@ int64_t fitAlpha(const uint8_t* rgba, int mask, int first, int second, uint8_t* 
     return error;
 }
 
-
 // DXT3: sixteen 4-bit alphas, two a byte, the first pixel in the low bits.
 void encodeAlphaDxt3(const uint8_t* rgba, uint8_t* out)
 {

@@ -73,6 +73,12 @@ std::string readAs(const FileSummary& summary)
     return parts.empty() ? "" : " (" + parts + ")";
 }
 
+// ", PAL8" after a texture stored with a palette.
+const char* paletteNote(const RwTextureSummary& texture)
+{
+    return texture.paletteDepth == 8 ? ", PAL8" : texture.paletteDepth == 4 ? ", PAL4" : "";
+}
+
 void printText(const std::string& path, const FileSummary& summary)
 {
     const std::vector<RwTextureSummary>& textures = summary.textures;
@@ -83,9 +89,9 @@ void printText(const std::string& path, const FileSummary& summary)
                 textures.size() == 1 ? "" : "s");
     for (const RwTextureSummary& texture : textures) {
         std::string size = std::to_string(texture.width) + "x" + std::to_string(texture.height);
-        std::printf("  %-*s  %-9s  %-8s  %2u level%s  %s\n", static_cast<int>(nameWidth), texture.name.c_str(),
+        std::printf("  %-*s  %-9s  %-8s  %2u level%s  %s%s\n", static_cast<int>(nameWidth), texture.name.c_str(),
                     size.c_str(), texture.format, texture.levelCount, texture.levelCount == 1 ? " " : "s",
-                    texture.hasAlpha ? "alpha" : "no alpha");
+                    texture.hasAlpha ? "alpha" : "no alpha", paletteNote(texture));
     }
 }
 
@@ -108,7 +114,8 @@ std::string jsonEntry(const std::string& path, const FileSummary& summary)
         out += "    {\"name\": " + jsonString(texture.name.c_str()) + ", \"width\": " + std::to_string(texture.width) +
                ", \"height\": " + std::to_string(texture.height) + ", \"format\": " + jsonString(texture.format) +
                ", \"levels\": " + std::to_string(texture.levelCount) +
-               ", \"alpha\": " + (texture.hasAlpha ? "true" : "false") + "}";
+               ", \"alpha\": " + (texture.hasAlpha ? "true" : "false") +
+               (texture.paletteDepth ? std::string(", \"palette\": ") + std::to_string(texture.paletteDepth) : "") + "}";
     }
     out += textures.empty() ? "]}" : "\n  ]}";
     return out;

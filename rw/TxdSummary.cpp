@@ -33,6 +33,7 @@ RwTxdSummary summariseTxdFile(const RsString& path)
         summary.format = format ? pixelFormatName(*format) : "unknown";
         summary.levelCount = native.levels.levelCount();
         summary.hasAlpha = native.hasAlpha != 0;
+        summary.paletteDepth = native.layout.paletteDepth;
         textures.push_back(summary);
     }
     return txd;

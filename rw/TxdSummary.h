@@ -12,6 +12,9 @@ struct RwTextureSummary {
     const char* format = ""; // pixelFormatName, "unknown" for no format
     unsigned levelCount = 0;
     bool hasAlpha = false;
+    // 8 or 4 for a native stored with a palette (PAL8, PAL4), whose pixels
+    // `format` names; 0 otherwise.
+    unsigned paletteDepth = 0;
 };
 
 // A TXD file as the info listing shows it: its natives' platform, the

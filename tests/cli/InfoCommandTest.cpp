@@ -75,7 +75,7 @@ TEST(CliInfo, JsonForScripts)
               "  {\"file\": \"empty.txd\", \"version\": \"3.6.0.3\", \"textures\": []},\n"
               "  {\"file\": \"vc.txd\", \"platform\": \"Direct3D 8\", \"version\": \"3.4.0.3\", \"textures\": [\n"
               "    {\"name\": \"menu\", \"width\": 16, \"height\": 8, \"format\": \"X8R8G8B8\", \"levels\": 1, "
-              "\"alpha\": false}\n"
+              "\"alpha\": false, \"palette\": 8}\n"
               "  ]},\n"
               "  {\"file\": \"sa.txd\", \"platform\": \"Direct3D 9\", \"version\": \"3.6.0.3\", \"device\": 2, "
               "\"textures\": [\n"

@@ -89,6 +89,11 @@ TEST(WorkThreads, AFailureStartsNoFurtherItemAndTheFirstInOrderReachesTheCaller)
     try {
         pool.run(10000, [&](size_t i) {
             ++started;
+            // Items after the failing ones take a while, so that even a
+            // thread held up for a long time on a busy machine between
+            // starting item 51 and its throw leaves most of them unstarted.
+            if (i > 51)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             // A failure inside nested work travels up through both levels.
             // Item 51 fails first in time, item 50 first in order: the
             // message is the one a loop in order gives.

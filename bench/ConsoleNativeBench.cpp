@@ -67,28 +67,32 @@ void readAndDecode(benchmark::State& state, const Bytes& chunk, Read read)
     state.SetItemsProcessed(pixels);
 }
 
-// Arg: raster format (0x4504 PAL4, 0x2504 PAL8, 0x0504 C8888).
-void BM_Ps2Native(benchmark::State& state)
+// `format`: the raster format (0x4504 PAL4, 0x2504 PAL8, 0x0504 C8888).
+void BM_Ps2Native(benchmark::State& state, uint32_t format)
 {
-    const uint32_t format = static_cast<uint32_t>(state.range(0));
     const unsigned depth = format == 0x4504 ? 4 : format == 0x2504 ? 8 : 32;
     // GS chains stop at 7 levels (512 down to 8).
     const Bytes chunk = ps2NativeChunk(ps2NoiseTexture(side, side, depth, format, 7, 1));
     readAndDecode(state, chunk, readPs2Native);
 }
-BENCHMARK(BM_Ps2Native)->Arg(0x4504)->Arg(0x2504)->Arg(0x0504)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ps2Native, pal4, 0x4504u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ps2Native, pal8, 0x2504u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ps2Native, c8888, 0x0504u)->Unit(benchmark::kMillisecond);
 
-// Arg: raster format (0x0500 C8888, 0x0200 C565, 0x2500 PAL8; 1 DXT1).
-void BM_XboxNative(benchmark::State& state)
+// `arg`: the raster format (0x0500 C8888, 0x0200 C565, 0x2500 PAL8), or 1
+// for DXT1.
+void BM_XboxNative(benchmark::State& state, uint32_t arg)
 {
-    const uint32_t arg = static_cast<uint32_t>(state.range(0));
     const bool dxt = arg == 1;
     const uint32_t format = dxt ? 0x0200 : arg;
     const unsigned depth = dxt || format == 0x0200 ? 16 : format == 0x2500 ? 8 : 32;
     const Bytes chunk = xboxNativeChunk(xboxNoiseTexture(side, side, depth, format, dxt ? 0x0C : 0, chainLevels(), 2));
     readAndDecode(state, chunk, readXboxNative);
 }
-BENCHMARK(BM_XboxNative)->Arg(0x0500)->Arg(0x0200)->Arg(0x2500)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XboxNative, c8888, 0x0500u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XboxNative, r5g6b5, 0x0200u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XboxNative, pal8, 0x2500u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XboxNative, dxt1, 1u)->Unit(benchmark::kMillisecond);
 
 // The reference: DXT1 levels of the same chain decoded, as PC TXDs are.
 void BM_Dxt1DecodeReference(benchmark::State& state)

@@ -17,13 +17,19 @@
 // The rate is megapixels of the levels written a second. "share" is the
 // tree import's rate over the cores times the reference's rate (on one core,
 // from its processor time): the goal is at least 0.6 whatever the number of
-// cores, on a machine doing nothing else.
+// cores, on a machine doing nothing else. On a machine shared with other
+// work, "awake" (the share of the pool's thread time spent running or
+// waiting for a core, not asleep) times "work" estimates it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
+#ifdef __linux__
+#include <dirent.h>
+#endif
 
 #include "core/BufferStream.h"
 #include "core/WorkThreads.h"
@@ -186,10 +192,10 @@ GameFile makeFile(Platform platform, unsigned seed)
 
 const std::vector<GameFile>& gameFiles()
 {
-    // Two dictionaries a platform.
+    // Three dictionaries a platform.
     static const std::vector<GameFile> files = [] {
         std::vector<GameFile> made;
-        for (unsigned seed = 1; seed <= 2; ++seed)
+        for (unsigned seed = 1; seed <= 3; ++seed)
             for (Platform platform : {pc, ps2, psp, wii})
                 made.push_back(makeFile(platform, seed * 1000));
         return made;
@@ -287,6 +293,34 @@ double referenceRate(Platform platform)
     return rates[platform];
 }
 
+// Seconds the process's threads have run and have waited, runnable, for a
+// core (Linux's schedstat of each thread); zero elsewhere. What is neither
+// is time a thread slept: on a machine busy with other work, threads that
+// want to run wait for a core, and that is no fault of the pool's.
+void threadTimes(double& running, double& waiting)
+{
+    running = waiting = 0;
+#ifdef __linux__
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.')
+            continue;
+        const std::string path = std::string("/proc/self/task/") + task->d_name + "/schedstat";
+        if (FILE* file = std::fopen(path.c_str(), "r")) {
+            unsigned long long run = 0, wait = 0;
+            if (std::fscanf(file, "%llu %llu", &run, &wait) == 2) {
+                running += run / 1e9;
+                waiting += wait / 1e9;
+            }
+            std::fclose(file);
+        }
+    }
+    closedir(tasks);
+#endif
+}
+
 void setRate(benchmark::State& state, uint64_t pixels)
 {
     state.counters["MP/s"] =
@@ -321,6 +355,8 @@ void BM_TreeImport(benchmark::State& state)
     const auto files = filesOf(platform);
     const double reference = referenceRate(platform);
     double seconds = 0;
+    double running0, waiting0;
+    threadTimes(running0, waiting0);
     const std::clock_t processorStart = std::clock();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -335,6 +371,14 @@ void BM_TreeImport(benchmark::State& state)
     const double processor = double(std::clock() - processorStart) / CLOCKS_PER_SEC;
     state.counters["busy"] = processor / seconds;
     state.counters["work"] = double(pixelsOf(files)) * double(state.iterations()) / reference / processor;
+    // The share of the pool's thread time spent running or ready to run:
+    // times "work", the share an idle machine would give.
+    double running1, waiting1;
+    threadTimes(running1, waiting1);
+    if (running1 > 0) {
+        const double threadSeconds = seconds * WorkThreads::shared().threadCount();
+        state.counters["awake"] = (running1 - running0 + waiting1 - waiting0) / threadSeconds;
+    }
     setRate(state, pixelsOf(files));
     const double rate = double(pixelsOf(files)) * double(state.iterations()) / seconds;
     state.counters["share"] = rate / (reference * platform::coreCount());

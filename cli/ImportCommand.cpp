@@ -39,7 +39,9 @@ std::vector<RsString> inputPaths(const std::vector<std::string>& paths)
 std::string textureLine(const char* verb, const WrittenTexture& texture)
 {
     const std::string name = texture.name.c_str();
-    return std::string(verb) + " texture: " + (name.empty() ? "\"\"" : name) + " [" +
+    // A Wii texture stored in another form than it had says which.
+    const std::string form = texture.newForm.empty() ? "" : std::string(" (now ") + texture.newForm.c_str() + ")";
+    return std::string(verb) + " texture: " + (name.empty() ? "\"\"" : name) + form + " [" +
            (texture.changed ? "done" : "unchanged") + "]\n";
 }
 

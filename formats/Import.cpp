@@ -20,9 +20,11 @@
 #include "formats/Formats.h"
 #include "formats/ReplacementKind.h"
 #include "formats/bully/NftWriter.h"
+#include "formats/manhunt2/GxTexture.h"
 #include "formats/manhunt2/Mh2InStream.h"
 #include "formats/manhunt2/Ps2PspWriter.h"
 #include "formats/manhunt2/TcdtWriter.h"
+#include "formats/manhunt2/WiiTexture.h"
 #include "formats/manhunt2/WiiWriter.h"
 #include "formats/stories/TexWriter.h"
 #include "platform/File.h"
@@ -178,7 +180,7 @@ std::vector<const RwTextureNativeSection*> pairTextures(const TxdFiles& txd, con
         const bool changed = !sameAsGame(*texture.native, *game[index]);
         if (changed)
             replacements[index] = texture.native;
-        written.push_back({texture.native->name, changed});
+        written.push_back({texture.native->name, changed, index});
     }
     return replacements;
 }
@@ -294,14 +296,35 @@ std::unique_ptr<RwTextureNativeSection> storedCopy(const RasterTexture& original
     return nativeOf(original, formatOfGame(original), original.width, original.height, levels, original.hasAlpha != 0);
 }
 
+// The form a Wii texture's TPL stores it in ("CMPR", "RGBA8", ...); empty
+// for a texture of any other file.
+std::string wiiFormOf(const RasterTexture& texture)
+{
+    const Mh2Texture* mh2 = dynamic_cast<const Mh2Texture*>(&texture);
+    return mh2 ? mh2->wiiForm.c_str() : "";
+}
+
+// How messages name the format a picture for `original` is stored in: on the
+// Wii by its GX name (--format dxt1 stores CMPR, argb RGBA8; without it the
+// texture keeps its form), elsewhere by the format's own.
+std::string storedFormName(PixelFormat format, const RasterTexture& original, const ImportOptions& options)
+{
+    const std::string wii = wiiFormOf(original);
+    if (wii.empty())
+        return pixelFormatName(format);
+    if (options.format)
+        return *options.format == PixelFormat::dxt1 ? "CMPR" : "RGBA8";
+    return wii;
+}
+
 // DXT blocks cover 4 x 4 pixels and the games halve each level: their sides
 // are powers of two.
-void requirePictureSides(PixelFormat format, unsigned width, unsigned height, const RasterTexture& original,
-                         const std::string& path)
+void requirePictureSides(PixelFormat format, const std::string& formName, unsigned width, unsigned height,
+                         const RasterTexture& original, const std::string& path)
 {
     if (isDxt(format) && (!isPowerOfTwo(width) || !isPowerOfTwo(height)))
         throw message("%s is %u x %u pixels: the %s texture %s needs sides that are powers of two (such as 256 x 128)",
-                      path.c_str(), width, height, pixelFormatName(format), original.name.c_str());
+                      path.c_str(), width, height, formName.c_str(), original.name.c_str());
 }
 
 bool anyTranslucent(const RgbaImage& image)
@@ -346,16 +369,30 @@ std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
         if (same)
             return nullptr;
     }
+    const std::string formName = storedFormName(format, original, options);
+    // The sides a DXT1 texture needs hold for a Wii CMPR texture whose
+    // picture is given as 32-bit pixels below.
+    requirePictureSides(format, formName, picture.width, picture.height, original, path);
     if (format == PixelFormat::dxt1) {
         bool partial = hasPartialAlpha(picture);
         for (const auto& level : levelPictures)
             partial = partial || hasPartialAlpha(level.second);
-        if (partial)
-            throw message("%s has translucent pixels, which the DXT1 texture %s can't hold (its alpha is 0 or 255): "
-                          "import it with --format dxt5, or make every alpha 0 or 255",
+        const bool wii = !wiiFormOf(original).empty();
+        if (partial && wii && !options.format) {
+            // The Wii writer gives a CMPR texture with translucent pixels an
+            // IA8 alpha image, as the game stores its translucent textures.
+            format = PixelFormat::a8r8g8b8;
+        } else if (partial && wii) {
+            throw message("%s has translucent pixels, which the CMPR texture %s can't hold alone (its alpha is 0 or "
+                          "255): import it without --format, which adds an IA8 alpha image, or make every alpha 0 "
+                          "or 255",
                           path.c_str(), original.name.c_str());
+        } else if (partial) {
+            throw message("%s has translucent pixels, which the %s texture %s can't hold (its alpha is 0 or 255): "
+                          "import it with --format dxt5, or make every alpha 0 or 255",
+                          path.c_str(), formName.c_str(), original.name.c_str());
+        }
     }
-    requirePictureSides(format, picture.width, picture.height, original, path);
     const bool sameSize = picture.width == original.width && picture.height == original.height;
     // A texture without a level chain (interface art) gets none; one of a
     // new size gets the whole chain.
@@ -424,7 +461,7 @@ std::unique_ptr<RwTextureNativeSection> fromDds(const DdsImage& dds, const Raste
         if (same)
             return nullptr;
     }
-    requirePictureSides(dds.format, dds.width, dds.height, original, path);
+    requirePictureSides(dds.format, storedFormName(dds.format, original, {}), dds.width, dds.height, original, path);
     bool alpha = hasAlphaOf(dds.format);
     if (dds.format == PixelFormat::dxt1)
         alpha = anyTranslucent(decodePixels(dds.format, dds.width, dds.height, dds.levels[0].data(),
@@ -476,7 +513,64 @@ struct GameFileImport::Target {
     std::vector<std::unique_ptr<TxdRasterTexture>> txdTextures;
     std::vector<RasterTexture*> textures; // as readTextures or the TXD reader list them
     void (*requireFormat)(const RsTexture&) = requireTxdFormat;
+    std::vector<uint32_t> wiiWanted; // the GX format --format asks for, by texture
+
+    // Fails, naming what the target takes, for a --format it can't store.
+    void requireFormatOption(const ImportOptions& options, const RsString& path) const;
+    // Wii: notes in `texture` the form its replacement is stored in, when
+    // that is not the one the texture had.
+    void noteForm(WrittenTexture& texture, const RsTexture& replacement) const
+    {
+        if (kind != manhunt2Wii)
+            return;
+        const uint8_t* record = plain->bytes() + tcdt.recordOffsets.data[texture.index];
+        const std::string form =
+            wiiReplacedForm(plain->bytes() + loadBE32(record + wiiRecord::tpl), replacement,
+                            texture.index < wiiWanted.size() ? wiiWanted[texture.index] : wiiOriginalForm);
+        if (form != tcdt.data[texture.index].wiiForm.c_str())
+            texture.newForm = form.c_str();
+    }
 };
+
+void GameFileImport::Target::requireFormatOption(const ImportOptions& options, const RsString& path) const
+{
+    if (!options.format)
+        return;
+    // The name the option was given as: pal8 and pal4 are A8R8G8B8 pixels
+    // with a palette depth, argb the first name of A8R8G8B8.
+    std::string asked = options.paletteDepth == 8 ? "pal8" : options.paletteDepth == 4 ? "pal4" : "";
+    for (const char* name : encodedFormatNames)
+        if (asked.empty() && encodedFormatByName(name) == options.format)
+            asked = name;
+    // pal8 and pal4 are taken as argb where no palette is stored.
+    const PixelFormat format = *options.format;
+    switch (kind) {
+    case txd:
+        return;
+    case manhunt2Pc:
+    case bully:
+        if (isDxt(format) || format == PixelFormat::a8r8g8b8)
+            return;
+        throw message("--format %s: %s is a %s file, which takes --format dxt1, dxt3, dxt5 and argb (pal8 and pal4 "
+                      "as argb): nothing was written",
+                      asked.c_str(), path.c_str(), kind == bully ? "Bully nft" : "Manhunt 2 PC");
+    case manhunt2Wii:
+        if (format == PixelFormat::dxt1 || format == PixelFormat::a8r8g8b8)
+            return;
+        throw message("--format %s: %s is a Manhunt 2 Wii file, which takes --format dxt1 (CMPR) and argb (RGBA8; "
+                      "pal8 and pal4 as argb); without --format each texture keeps its form, and a translucent "
+                      "picture for a CMPR texture gets an IA8 alpha image: nothing was written",
+                      asked.c_str(), path.c_str());
+    case manhunt2Ps2Psp:
+        throw message("--format %s: %s is a Manhunt 2 %s file, which stores each texture in the form it has (a 4- or "
+                      "8-bit palette, or 32-bit pixels) and takes no --format: nothing was written",
+                      asked.c_str(), path.c_str(), tcdt.platform == Mh2Platform::ps2 ? "PS2" : "PSP");
+    case stories:
+        throw message("--format %s: %s is a Stories file, which stores each texture in the form it has (a 4- or "
+                      "8-bit palette, or 32-bit pixels) and takes no --format: nothing was written",
+                      asked.c_str(), path.c_str());
+    }
+}
 
 GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>& txdPaths, Mh2Platform platform)
     : GameFileImport(path, txdPaths, ImportOptions{std::nullopt, platform})
@@ -497,6 +591,7 @@ GameFileImport::GameFileImport(const RsString& path, const std::vector<RsString>
 {
     readWholeFile(gamePath, original);
     open();
+    target->requireFormatOption(options, gamePath);
     std::vector<ReplacementFile> files(replacementPaths.size());
     for (size_t i = 0; i < files.size(); ++i) {
         files[i].path = replacementPaths[i];
@@ -511,6 +606,7 @@ GameFileImport::GameFileImport(const RsString& gameName, const uint8_t* gameFile
       paletteDepth(options.paletteDepth), original(size, gameFile)
 {
     open();
+    target->requireFormatOption(options, gamePath);
     finish(pairFiles(files, options));
 }
 
@@ -521,6 +617,7 @@ GameFileImport::GameFileImport(const RsString& path, const std::vector<const RwT
 {
     readWholeFile(gamePath, original);
     open();
+    target->requireFormatOption(options, gamePath);
     if (byIndex.size() != target->textures.size())
         throw RsString("%s holds %u textures, not as many as the replacements given", 256, gamePath.c_str(),
                        unsigned(target->textures.size()));
@@ -533,7 +630,9 @@ GameFileImport::GameFileImport(const RsString& path, const std::vector<const RwT
         const bool changed = !sameAsGame(*byIndex[i], *target->textures[i]);
         if (changed)
             replacements[i] = byIndex[i];
-        written.push_back({target->textures[i]->name, changed});
+        written.push_back({target->textures[i]->name, changed, static_cast<unsigned>(i)});
+        if (changed)
+            target->noteForm(written.back(), *byIndex[i]);
     }
     finish(replacements);
 }
@@ -543,7 +642,12 @@ void GameFileImport::prepare(const std::vector<TxdInput>& txdInputs)
     open();
     TxdFiles txd = texturesOf(txdInputs, target->requireFormat);
     std::vector<bool> paired;
-    finish(pairTextures(txd, target->textures, gamePath, written, paired));
+    const std::vector<const RwTextureNativeSection*> replacements =
+        pairTextures(txd, target->textures, gamePath, written, paired);
+    for (WrittenTexture& texture : written)
+        if (texture.changed)
+            target->noteForm(texture, *replacements[texture.index]);
+    finish(replacements);
 }
 
 void GameFileImport::open()
@@ -765,6 +869,9 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
     }
     if (options.texturesFound)
         options.texturesFound(static_cast<unsigned>(written.size() + base.size()));
+    for (size_t i = 0; i < fromTxd; ++i)
+        if (written[i].changed)
+            target->noteForm(written[i], *replacements[written[i].index]);
     if (options.textureDone)
         for (size_t i = 0; i < fromTxd; ++i)
             options.textureDone(written[i]);
@@ -778,6 +885,13 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
     size_t listed = 0;
     std::mutex listing;
     const std::map<unsigned, RgbaImage> noLevels;
+    // --format on the Wii asks for a GX format of its own.
+    if (target->kind == Target::manhunt2Wii && options.format)
+        for (const auto& [index, picture] : byTexture)
+            if (!picture->dds) {
+                target->wiiWanted.resize(textures.size(), wiiOriginalForm);
+                target->wiiWanted[index] = *options.format == PixelFormat::dxt1 ? gx::cmpr : gx::rgba8;
+            }
     forEachOnThreads(byTexture.size(), 0, [&](size_t n) {
         const auto& [index, picture] = byTexture[n];
         const std::string path = picture->path.c_str();
@@ -807,7 +921,10 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
         std::lock_guard<std::mutex> hold(listing);
         madeYet[n] = true;
         for (; listed < byTexture.size() && madeYet[listed]; ++listed) {
-            written.push_back({textures[byTexture[listed].first]->name, made[listed] != nullptr});
+            written.push_back({textures[byTexture[listed].first]->name, made[listed] != nullptr,
+                               byTexture[listed].first});
+            if (made[listed])
+                target->noteForm(written.back(), *made[listed]);
             if (options.textureDone)
                 options.textureDone(written.back());
         }
@@ -837,7 +954,7 @@ void GameFileImport::finish(const std::vector<const RwTextureNativeSection*>& re
         rewriteTcdt(result, *target->plain, target->tcdt, replacements);
         break;
     case Target::manhunt2Wii:
-        rewriteTdct(result, *target->plain, target->tcdt, replacements);
+        rewriteTdct(result, *target->plain, target->tcdt, replacements, target->wiiWanted);
         break;
     case Target::manhunt2Ps2Psp:
         rewritePs2Psp(result, *target->plain, target->tcdt, replacements, target->tcdt.platform == Mh2Platform::ps2);
@@ -974,8 +1091,8 @@ TexturePack::TexturePack(const std::vector<TxdInput>& inputs)
     TxdFiles txd = texturesOf(inputs, requireMh2PcFormat);
     std::vector<const RwTextureNativeSection*> textures;
     for (const TxdFiles::Texture& texture : txd.textures) {
+        written.push_back({texture.native->name, true, static_cast<unsigned>(textures.size())});
         textures.push_back(texture.native);
-        written.push_back({texture.native->name, true});
     }
     packTcdt(dictionary, textures);
 }

@@ -49,7 +49,9 @@ struct ImportOptions {
 // The formats import's --format names: "dxt1", "dxt3", "dxt5", "argb"
 // (A8R8G8B8), "565" (R5G6B5), "1555" (A1R5G5B5), "4444" (A4R4G4B4), "pal8"
 // and "pal4" (A8R8G8B8 pixels a TXD target stores with a palette of 256 or
-// 16 colours), "l8" (luminance); nullopt for any other name.
+// 16 colours), "l8" (luminance); nullopt for any other name. Not every target
+// takes each: a format the target can't store fails before anything is read
+// but the target, naming the ones it takes.
 constexpr const char* encodedFormatNames[] = {"dxt1", "dxt3", "dxt5", "argb", "565",
                                               "1555", "4444", "pal8", "pal4", "l8"};
 std::optional<PixelFormat> encodedFormatByName(const char* name);
@@ -75,6 +77,11 @@ struct WrittenTexture {
     // False when the TXD texture is the game's own, bit for bit: its record
     // or block stays as it was.
     bool changed = true;
+    // Its place among the target's textures (import) or the packed ones.
+    unsigned index = 0;
+    // The form a Wii texture is now stored in when it differs from the one
+    // it had ("CMPR with an IA8 alpha image"); empty otherwise.
+    RsString newForm;
 };
 
 // A TXD file read for an import or a pack, with the name messages give it.

@@ -95,6 +95,9 @@ public:
     unsigned dataOffset() const override { return levelStart; }
 
     unsigned levelStart = 128;
+    // Wii: the form its TPL stores it in, as messages name it ("CMPR", "CMPR
+    // with an IA8 alpha image", "RGBA8", ...); empty on the other platforms.
+    RsString wiiForm;
 };
 
 struct TextureEntry; // formats/stories

@@ -149,6 +149,7 @@ unsigned readWiiTexture(Mh2Texture& texture, Mh2Frame& frame, const uint8_t* rec
                        imageCount);
 
     const TplImage colour = readImage(tpl, 0, name);
+    texture.wiiForm = wiiFormName(colour.format, imageCount == 2).c_str();
     texture.width = static_cast<uint16_t>(colour.width);
     texture.height = static_cast<uint16_t>(colour.height);
     texture.levelStart = 0;
@@ -203,4 +204,10 @@ unsigned readWiiTexture(Mh2Texture& texture, Mh2Frame& frame, const uint8_t* rec
     }
     texture.hasAlpha = anyTranslucent(texture.raster.bytes(), total / 4) ? 1 : 0;
     return tplSize;
+}
+
+std::string wiiFormName(uint32_t colourFormat, bool alphaImage)
+{
+    const char* name = gx::formatName(colourFormat);
+    return std::string(name ? name : "an unknown GX format") + (alphaImage ? " with an IA8 alpha image" : "");
 }

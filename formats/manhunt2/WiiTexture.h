@@ -3,6 +3,8 @@
 // file that holds the real size, format and levels.
 #pragma once
 
+#include <string>
+
 #include "formats/manhunt2/Mh2Frame.h"
 #include "texture/RasterTexture.h"
 
@@ -16,3 +18,7 @@ constexpr unsigned name = 8, nameSize = 96, tpl = 0x80, tplSize = 0x88;
 // every other GX format become 32-bit pixels. Returns the TPL's byte size,
 // which the caller counts against the dictionary's size.
 unsigned readWiiTexture(Mh2Texture& texture, Mh2Frame& frame, const uint8_t* record);
+
+// How messages name the form of a TPL: its colour image's GX format, "with
+// an IA8 alpha image" when it has one ("CMPR with an IA8 alpha image").
+std::string wiiFormName(uint32_t colourFormat, bool alphaImage);

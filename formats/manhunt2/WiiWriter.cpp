@@ -6,6 +6,7 @@
 #include "formats/manhunt2/WiiWriter.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/WorkThreads.h"
 #include "formats/manhunt2/Cmpr.h"
@@ -53,16 +54,35 @@ OriginalTpl originalTpl(const uint8_t* tpl)
     return original;
 }
 
+// The form a replacement is stored in: the GX format asked for alone, or
+// the original's form, in which a texture with alpha gets the form the game
+// gives its translucent textures, CMPR with an IA8 alpha image (CMPR alone
+// keeps one bit of alpha, which the reader doesn't report).
+struct TplForm {
+    uint32_t format;
+    bool alphaImage;
+};
+
+TplForm formFor(const OriginalTpl& original, const RsTexture& texture, uint32_t wanted)
+{
+    if (wanted != wiiOriginalForm)
+        return {wanted, false};
+    return {original.colourFormat,
+            original.images == 2 || (original.colourFormat == gx::cmpr && texture.hasAlpha != 0)};
+}
+
 // The new TPL of one texture.
 class TplBuilder {
 public:
-    TplBuilder(const OriginalTpl& original, const RwTextureNativeSection& texture)
+    TplBuilder(const OriginalTpl& original, const RwTextureNativeSection& texture, uint32_t wanted)
         : original(original), texture(texture), width(texture.width), height(texture.height),
           levels(texture.levels.levelCount())
     {
         const bool dxt1 = texture.dxtVersion == 1;
-        format = original.colourFormat;
-        if (format == gx::cmpr && original.images == 1 && dxt1) {
+        const TplForm form = formFor(original, texture, wanted);
+        format = form.format;
+        alphaImage = form.alphaImage;
+        if (format == gx::cmpr && !alphaImage && dxt1) {
             moveBlocks();
             return;
         }
@@ -147,7 +167,6 @@ private:
     // alpha in an IA8 image when the original had one.
     void encodeCmpr(bool dxt1)
     {
-        alphaImage = original.images == 2;
         if (dxt1) {
             moveBlocks();
         } else {
@@ -192,7 +211,6 @@ private:
             colour.resize(at + gxLevel(format, i));
             gx::encodeLevel(format, pictures[i].pixels.data(), pictures[i].width, pictures[i].height, &colour[at]);
         }
-        alphaImage = original.images == 2;
         if (alphaImage)
             encodeAlpha();
     }
@@ -208,8 +226,14 @@ private:
 
 } // namespace
 
+std::string wiiReplacedForm(const uint8_t* tpl, const RsTexture& texture, uint32_t wanted)
+{
+    const TplForm form = formFor(originalTpl(tpl), texture, wanted);
+    return wiiFormName(form.format, form.alphaImage);
+}
+
 void rewriteTdct(BufferStream& result, BufferStream& original, const Tcdt& tcdt,
-                 const std::vector<const RwTextureNativeSection*>& replacements)
+                 const std::vector<const RwTextureNativeSection*>& replacements, const std::vector<uint32_t>& wanted)
 {
     const uint8_t* in = original.bytes();
     const unsigned textures = tcdt.count;
@@ -225,7 +249,7 @@ void rewriteTdct(BufferStream& result, BufferStream& original, const Tcdt& tcdt,
             throw RsString("the texture %s is %u x %u pixels: a Wii TPL holds sides of at most 1024", 128,
                            texture.name.c_str(), texture.width, texture.height);
         const uint32_t tplAt = loadBE32(in + tcdt.recordOffsets.data[i] + wiiRecord::tpl);
-        tpls[i] = TplBuilder(originalTpl(in + tplAt), texture).bytes();
+        tpls[i] = TplBuilder(originalTpl(in + tplAt), texture, i < wanted.size() ? wanted[i] : wiiOriginalForm).bytes();
     });
     for (unsigned i = 0; i < textures; ++i) {
         const unsigned at = tcdt.recordOffsets.data[i];

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/Mh2ConsoleWriter.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/NifWriter.h"
+#include "tests/support/PictureWriter.h"
 #include "tests/support/StoriesWriter.h"
 
 using namespace korvel_test;
@@ -281,4 +283,23 @@ TEST(CliExport, PicturesGoBackUnchanged)
     EXPECT_EQ(listDirectory(dir.file("both")), (std::vector<std::string>{"a.txd", "g.tex"}));
     EXPECT_TRUE(fileExists(dir.file("both/a.txd/door.png")));
     EXPECT_EQ(runCli({"export", "g.tex", "--as", "tga", "-o", "x"}, dir.path()).status, 2);
+}
+
+// A translucent picture for a Wii CMPR texture: the line says the texture now
+// has an IA8 alpha image; a --format the Wii can't store fails at once.
+TEST(CliImport, WiiSaysWhenATextureGetsAnAlphaImage)
+{
+    TempDir dir;
+    writeFile(dir.file("wii.tex"), wiiSample());
+    Bytes rgba = gradientPicture(16, 16, 2);
+    PngOptions named;
+    named.textureName = "wall_brick";
+    writeFile(dir.file("wall.png"), pngFile(16, 16, rgba, named));
+    CliRun run = runCli({"import", "wii.tex", "wall.png", "-o", "new.tex"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "replacing texture: wall_brick (now CMPR with an IA8 alpha image) [done]\n");
+    run = runCli({"import", "--format", "dxt5", "wii.tex", "wall.png", "-o", "other.tex"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("takes --format dxt1 (CMPR) and argb (RGBA8;"), std::string::npos) << run.out;
+    EXPECT_FALSE(fileExists(dir.file("other.tex")));
 }

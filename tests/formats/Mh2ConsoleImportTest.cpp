@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "core/FileStream.h"
@@ -15,7 +16,9 @@
 #include "rw/TextureDictionary.h"
 #include "tests/support/Failure.h"
 #include "tests/support/Mh2ConsoleWriter.h"
+#include "tests/support/Mh2Writer.h"
 #include "tests/support/PictureWriter.h"
+#include "tests/support/StoriesWriter.h"
 #include "tests/support/TxdBytes.h"
 
 using namespace korvel_test;
@@ -387,4 +390,138 @@ TEST(Mh2ConsoleImport, SizeFailuresNamePicture)
               "edits/fence.png: the texture fence is 128 x 6 pixels: the PSP stores 4-bit textures in tiles of 8 "
               "rows, so it takes heights that are multiples of 8 (8, 16, 24, ... 1024), or any height for textures "
               "at most 32 pixels wide");
+}
+
+namespace {
+
+struct PictureImport {
+    Bytes file;
+    std::vector<WrittenTexture> written;
+};
+
+// `game` with one PNG picture of the texture `name` imported.
+PictureImport importPicture(const Bytes& game, const std::string& name, unsigned width, unsigned height,
+                            const Bytes& rgba, const ImportOptions& options = {})
+{
+    PngOptions named;
+    named.textureName = name;
+    const Bytes png = pngFile(width, height, rgba, named);
+    std::vector<ReplacementFile> files(1);
+    files[0].path = (name + ".png").c_str();
+    files[0].bytes = BufferStream(static_cast<unsigned>(png.size()), png.data());
+    GameFileImport import("wii.tex", game.data(), static_cast<unsigned>(game.size()), files, options);
+    BufferStream out(1 << 20);
+    import.write(out);
+    return {Bytes(out.bytes(), out.bytes() + out.tell()), import.textures()};
+}
+
+// The form each texture of a plain Wii dictionary is stored in.
+std::vector<std::string> wiiForms(const Bytes& plain)
+{
+    Tcdt tcdt;
+    BufferStream in(static_cast<unsigned>(plain.size()), plain.data());
+    tcdt.load(in);
+    std::vector<std::string> forms;
+    for (const Mh2Texture& texture : tcdt)
+        forms.push_back(texture.wiiForm.c_str());
+    return forms;
+}
+
+// RGBA pixels whose alpha is 255 and, on every third pixel, `clear`.
+Bytes withAlpha(unsigned width, unsigned height, uint8_t clear)
+{
+    Bytes rgba = gradientPicture(width, height, 9, true);
+    for (size_t i = 0; i < size_t(width) * height; i += 3)
+        rgba[4 * i + 3] = clear;
+    return rgba;
+}
+
+} // namespace
+
+// A picture with alpha for a Wii CMPR texture without an alpha image gets
+// one (IA8), as the game stores its translucent textures, and says so; with
+// --format the texture takes the GX format asked for.
+TEST(Mh2ConsoleImport, WiiPicturesTakeTheFormTheirAlphaNeeds)
+{
+    const Bytes game = wiiSamplePlain();
+    ASSERT_EQ(wiiForms(game)[0], "CMPR");
+    struct Case {
+        const char* name;
+        uint8_t clear; // the alpha of every third pixel
+        std::optional<PixelFormat> format;
+        const char* form; // the form written, "" for the one it had
+    };
+    const Case cases[] = {
+        {"translucent", 128, std::nullopt, "CMPR with an IA8 alpha image"},
+        {"cut-out", 0, std::nullopt, "CMPR with an IA8 alpha image"},
+        {"opaque", 255, std::nullopt, ""},
+        {"argb asked", 128, PixelFormat::a8r8g8b8, "RGBA8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportOptions options;
+        options.format = c.format;
+        const Bytes rgba = withAlpha(16, 16, c.clear);
+        const PictureImport imported = importPicture(game, "wall_brick", 16, 16, rgba, options);
+        ASSERT_EQ(imported.written.size(), 1u);
+        EXPECT_STREQ(imported.written[0].newForm.c_str(), c.form);
+        EXPECT_EQ(wiiForms(imported.file)[0], *c.form ? c.form : "CMPR");
+        const TxdTexture back = convert(imported.file)[0];
+        EXPECT_EQ(back.hasAlpha, c.clear != 255);
+        // CMPR alone converts to DXT1 blocks.
+        EXPECT_EQ(back.dxtVersion, c.clear == 255 ? 1 : 0);
+        if (back.dxtVersion != 0)
+            continue;
+        // IA8 and RGBA8 keep alpha exactly; blue, green, red, alpha order.
+        for (size_t p = 0; p < size_t(16) * 16; ++p)
+            ASSERT_EQ(back.levels[0][4 * p + 3], rgba[4 * p + 3]) << "pixel " << p;
+    }
+}
+
+// Wii messages name the texture's GX format; a --format a platform can't
+// store fails before anything is read, naming what that platform takes.
+TEST(Mh2ConsoleImport, FormatsNamedAndRefusedAsThePlatformStoresThem)
+{
+    const Bytes wii = wiiSamplePlain();
+    ImportOptions dxt1;
+    dxt1.format = PixelFormat::dxt1;
+    EXPECT_EQ(failureOf([&] { importPicture(wii, "wall_brick", 16, 16, withAlpha(16, 16, 128), dxt1); }),
+              "wall_brick.png has translucent pixels, which the CMPR texture wall_brick can't hold alone (its alpha "
+              "is 0 or 255): import it without --format, which adds an IA8 alpha image, or make every alpha 0 or "
+              "255");
+    EXPECT_EQ(failureOf([&] { importPicture(wii, "wall_brick", 24, 16, withAlpha(24, 16, 255)); }),
+              "wall_brick.png is 24 x 16 pixels: the CMPR texture wall_brick needs sides that are powers of two "
+              "(such as 256 x 128)");
+
+    struct Case {
+        const char* name;
+        Bytes game;
+        PixelFormat format;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wii", wii, PixelFormat::dxt5,
+         "--format dxt5: wii.tex is a Manhunt 2 Wii file, which takes --format dxt1 (CMPR) and argb (RGBA8; pal8 "
+         "and pal4 as argb); without --format each texture keeps its form, and a translucent picture for a CMPR "
+         "texture gets an IA8 alpha image: nothing was written"},
+        {"pc", writePcTcdt({makeMh2Texture("t", 8, 8, Mh2Format::dxt1, 1, 1)}), PixelFormat::r5g6b5,
+         "--format 565: wii.tex is a Manhunt 2 PC file, which takes --format dxt1, dxt3, dxt5 and argb (pal8 and "
+         "pal4 as argb): nothing was written"},
+        {"ps2", ps2SamplePlain(), PixelFormat::dxt1,
+         "--format dxt1: wii.tex is a Manhunt 2 PS2 file, which stores each texture in the form it has (a 4- or "
+         "8-bit palette, or 32-bit pixels) and takes no --format: nothing was written"},
+        {"psp", pspSamplePlain(), PixelFormat::a8r8g8b8,
+         "--format argb: wii.tex is a Manhunt 2 PSP file, which stores each texture in the form it has (a 4- or "
+         "8-bit palette, or 32-bit pixels) and takes no --format: nothing was written"},
+        {"stories", writeChk(chkSample()), PixelFormat::dxt5,
+         "--format dxt5: wii.tex is a Stories file, which stores each texture in the form it has (a 4- or 8-bit "
+         "palette, or 32-bit pixels) and takes no --format: nothing was written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportOptions options;
+        options.format = c.format;
+        // The picture names no texture: the option fails first.
+        EXPECT_EQ(failureOf([&] { importPicture(c.game, "none", 4, 4, withAlpha(4, 4, 255), options); }), c.message);
+    }
 }

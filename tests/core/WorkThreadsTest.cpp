@@ -50,6 +50,24 @@ TEST(WorkThreads, NestedWorkRunsEveryItemOnceOnThePoolsThreadsAlone)
                     }
                     // Long enough for the other threads to take items.
                     std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    // The first leaf waits for another thread to run one,
+                    // so that the sharing is seen however quickly a sleep
+                    // returns (under wine, 100 microseconds may be none)
+                    // and however late the workers wake; a pool that never
+                    // shares fails after the bound.
+                    if (workers > 0 && f == 0 && t == 0 && r == 0) {
+                        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                        for (;;) {
+                            {
+                                std::lock_guard<std::mutex> hold(idsLock);
+                                if (ids.size() > 1)
+                                    break;
+                            }
+                            if (std::chrono::steady_clock::now() > bound)
+                                break;
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        }
+                    }
                     ++runs[(f * textures + t) * rows + r];
                     leaves.leave();
                 });

@@ -93,12 +93,15 @@ std::vector<RsString> exportAll(const std::string& gamePath, const std::string& 
 {
     std::vector<RsString> paths = exportTextures(readAnyTextures(gamePath.c_str()), folder.c_str(), format, allLevels);
     const size_t pictures = paths.size();
+    // The level pictures beside them, by file name: the paths export gives
+    // join the folder with the system's separator ('\\' on Windows).
+    auto fileName = [](const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); };
     if (allLevels)
         for (const std::string& name : listDirectory(folder)) {
-            const std::string path = folder + "/" + name;
             if (name.find(".level") != std::string::npos &&
-                std::none_of(paths.begin(), paths.begin() + pictures, [&](const RsString& p) { return path == p.c_str(); }))
-                paths.push_back(path.c_str());
+                std::none_of(paths.begin(), paths.begin() + pictures,
+                             [&](const RsString& p) { return fileName(p.c_str()) == name; }))
+                paths.push_back((folder + "/" + name).c_str());
         }
     return paths;
 }

@@ -347,10 +347,11 @@ int packTxd(const PackOptions& options)
         std::fprintf(stderr, "korvel-convert: no pictures or TXD files in %s\n", folder.c_str());
     try {
         const RsString output = inputPathOf(options.output.c_str());
-        TextureSet set = packTxdTextures(inputPaths(files), baseNameOf(output.c_str()), txdOutputOf(options.txd));
+        const TxdOutputOptions txd = txdOutputOf(options.txd);
+        TextureSet set = packTxdTextures(inputPaths(files), baseNameOf(output.c_str()), txd);
         if (interrupted())
             return reportInterrupted();
-        set.writeTxdFile(output, txdOutputOf(options.txd).target);
+        set.writeTxdFile(output, txd.target, txd.keepPalettes);
         for (const RsString& notice : set.notices)
             std::fprintf(stderr, "korvel-convert: %s: %s\n", options.output.c_str(), notice.c_str());
         if (!options.quiet)

@@ -62,6 +62,9 @@ void addTxdChoices(CLI::App* command, TxdChoices& choices)
         ->check(targetNames());
     command->add_flag("--mipmaps", choices.mipmaps,
                       "Give every texture its full level chain, filtered as import does; levels held are kept");
+    command->add_flag("--keep-palettes", choices.keepPalettes,
+                      "Write palettised textures (Stories, Manhunt 2 PS2 and PSP, Bully, PAL8 and PAL4 natives) as "
+                      "PAL8 or PAL4 of their own depth");
 }
 
 // pack's --compress is a flag for a .tex (the Z2HM form) and takes a value

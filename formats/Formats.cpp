@@ -316,6 +316,6 @@ std::vector<RsString> convertToTxd(InputFormat format, RsInStream& file, const R
 {
     TextureSet set = readTextures(file, baseName, format, options);
     prepareForTxd(set, output);
-    set.writeTxdFile(txdPathFor(outputDirectory, baseName, inputPath), output.target);
+    set.writeTxdFile(txdPathFor(outputDirectory, baseName, inputPath), output.target, output.keepPalettes);
     return std::move(set.notices);
 }

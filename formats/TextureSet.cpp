@@ -3,16 +3,19 @@
 
 #include <cstring>
 
-void TextureSet::writeTxdFile(const RsString& path, const TxdTarget* target) const
+void TextureSet::writeTxdFile(const RsString& path, const TxdTarget* target, bool keepPalettes) const
 {
     RsFileOutStream out(path);
-    writeTxd(out, target);
+    writeTxd(out, target, keepPalettes);
     out.commit();
 }
 
 void TxdRasterTexture::assign(const RwTextureNativeSection& native)
 {
     static_cast<RsTexture&>(*this) = native;
+    // A palettised native's pixels came from its palette.
+    if (native.layout.paletteDepth == 4 || native.layout.paletteDepth == 8)
+        sourceDepth = native.layout.paletteDepth;
     const uint64_t total = native.levels.byteCount();
     if (total > 0x7FFFFFFFu)
         throw RsString("the texture %s holds too many bytes", 96, native.name.c_str());

@@ -34,13 +34,14 @@ public:
 
     // The TXD bytes of the set, to any stream: the dictionary of `target`,
     // or without one the Direct3D 9 dictionary Korvel always wrote.
-    void writeTxd(RsOutStream& out, const TxdTarget* target = nullptr) const
+    // With `keepPalettes`, palettised sources are written as PAL4 or PAL8.
+    void writeTxd(RsOutStream& out, const TxdTarget* target = nullptr, bool keepPalettes = false) const
     {
-        ::writeTxd(out, name, textures.data(), count(), target);
+        ::writeTxd(out, name, textures.data(), count(), target, keepPalettes);
     }
     // Writes the TXD file at `path`; the file appears only when it was
     // written whole, and on any failure a file of that name stays as it was.
-    void writeTxdFile(const RsString& path, const TxdTarget* target = nullptr) const;
+    void writeTxdFile(const RsString& path, const TxdTarget* target = nullptr, bool keepPalettes = false) const;
 
     RsString name;                 // the input's base name: the TXD is named after it
     std::vector<RsString> notices; // what the reader wants the user told

@@ -114,8 +114,6 @@ void prepareTexture(RasterTexture& texture, const TxdOutputOptions& options, std
 
     PixelFormat format = source;
     const bool palettised = options.keepPalettes && texture.sourceDepth != 0;
-    if (options.keepPalettes && !palettised)
-        notices.push_back(RsString("%s: not palettised in its file: written as without --keep-palettes", 128, name));
     if (options.compression != TxdCompression::none && bitsPerPixel(source) == 32 && !palettised) {
         if (!isPowerOfTwo(texture.width) || !isPowerOfTwo(texture.height)) {
             const RsString size("%u x %u", 32, texture.width, texture.height);
@@ -136,7 +134,9 @@ void prepareTexture(RasterTexture& texture, const TxdOutputOptions& options, std
             }
         }
     }
-    if (options.target) {
+    // A palettised texture's pixels go into a palette, which every target
+    // holds.
+    if (options.target && !palettised) {
         const PixelFormat held = targetFormat(*options.target, format);
         if (held != format) {
             const RsString formats("%s, the nearest to %s", 64, pixelFormatName(held), pixelFormatName(format));
@@ -186,6 +186,13 @@ void prepareForTxd(TextureSet& set, const TxdOutputOptions& options)
 {
     if (!options.any())
         return;
+    if (options.keepPalettes) {
+        bool any = false;
+        for (const RasterTexture* texture : set)
+            any = any || texture->sourceDepth != 0;
+        if (!any && set.count() != 0)
+            set.notices.push_back("none of its textures is palettised: written as without --keep-palettes");
+    }
     for (RasterTexture* texture : set)
         prepareTexture(*texture, options, set.notices);
 }

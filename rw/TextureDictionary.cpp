@@ -10,10 +10,23 @@ unsigned RwTextureDictionarySection::childrenSize()
     return RwListSection::childrenSize() + 12;
 }
 
+void RwTextureDictionarySection::writeSection(RsOutStream& out)
+{
+    RwChunkHeader{rwTextureDictionaryChunk, dataSize(), stamp}.write(out);
+    writeData(out);
+}
+
+void RwTextureDictionarySection::writeData(RsOutStream& out)
+{
+    RwChunkHeader{rwStructChunk, structSize(), stamp}.write(out);
+    writeStruct(out);
+    writeChildren(out);
+}
+
 void RwTextureDictionarySection::writeChildren(RsOutStream& out)
 {
     RwListSection::writeChildren(out);
-    writeChunkHeader(out, rwExtensionChunk, 0);
+    RwChunkHeader{rwExtensionChunk, 0, stamp}.write(out);
 }
 
 void RwTextureDictionarySection::writeStruct(RsOutStream& out)
@@ -81,17 +94,17 @@ void readTxd(RsInStream& in, RwTextureDictionarySection& dictionary)
 }
 
 void writeTxd(RsOutStream& out, const RsString& name, RasterTexture* const* textures, unsigned count,
-              const TxdTarget* target)
+              const TxdTarget* target, bool keepPalettes)
 {
-    if (target && target->platform != 9)
-        throw RsString("writing the Direct3D 8 dictionaries of %s is not supported yet", 96, target->gameName);
     // A 16-bit count beside the device id.
     if (target && target->deviceId != 0 && count > 0xFFFF)
         throw RsString("%s holds %u textures: a dictionary for the game holds at most 65535", 96, name.c_str(), count);
     RwTextureDictionarySection section;
     section.allocate(count, nullptr);
-    if (target)
+    if (target) {
         section.deviceId = target->deviceId;
+        section.stamp = target->versionStamp;
+    }
     // Chunk sizes are 32-bit: a dictionary that does not fit them would be
     // written with sizes wrapped round. Each texture native takes its levels,
     // a size word per level and less than 256 bytes of headers.
@@ -102,8 +115,15 @@ void writeTxd(RsOutStream& out, const RsString& name, RasterTexture* const* text
         static_cast<RsTexture&>(native) = texture;
         texture.raster.moveTo(texture.dataOffset());
         native.levels.fillLevels(texture.raster, texture.mipSizes);
-        if (target)
+        if (target) {
             native.filterFlags = txdTargetFilterFlags(native.levels.levelCount());
+            RwNativeLayout& layout = native.layout;
+            layout.platform = target->platform;
+            layout.stamp = layout.structStamp = layout.extensionStamp = target->versionStamp;
+        }
+        // The palette is made again from the pixels, which came from one.
+        if (keepPalettes && (texture.sourceDepth == 4 || texture.sourceDepth == 8))
+            native.layout.paletteDepth = texture.sourceDepth;
         bytes += 256;
         native.levels.forEachLevel([&](const uint8_t*, unsigned size) { bytes += 4 + uint64_t(size); });
     }

@@ -15,6 +15,9 @@ public:
     // 3.6 stores them; with device id 0 the count is written as a full
     // 32-bit word, which reads the same for fewer than 65,536 textures.
     void writeStruct(RsOutStream& out) override;
+    // Every header of the dictionary's own carries `stamp`.
+    void writeSection(RsOutStream& out) override;
+    void writeData(RsOutStream& out) override;
     // The texture natives, then an empty extension chunk.
     unsigned childrenSize() override;
     void writeChildren(RsOutStream& out) override;
@@ -46,9 +49,11 @@ public:
 // a copy. `name`, the base name of the input, names it in messages. With a
 // `target`, the dictionary is the one that game loads (its natives, stamps,
 // device id and filter words); without, the Direct3D 9 dictionary of stamp
-// 0x1803FFFF and device id 0 that Korvel has always written.
+// 0x1803FFFF and device id 0 that Korvel has always written. With
+// `keepPalettes`, a texture expanded from a palette (sourceDepth 4 or 8) is
+// written as a PAL4 or PAL8 native, palettised again from its pixels.
 void writeTxd(RsOutStream& out, const RsString& name, RasterTexture* const* textures, unsigned count,
-              const TxdTarget* target = nullptr);
+              const TxdTarget* target = nullptr, bool keepPalettes = false);
 
 template <class T>
 class RsTextureDictionary : public RsFileContent, public ObjContainer<T> {

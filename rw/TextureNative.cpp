@@ -72,7 +72,7 @@ unsigned RwTextureNativeSection::structSize()
     if (layout.readOnly())
         throw RsString("the texture %s is a %s native, which Korvel reads but does not write", 128, name.c_str(),
                        rwPlatformName(layout.platform) ? rwPlatformName(layout.platform) : "foreign");
-    if (layout.stored)
+    if (writtenAsD3dNative())
         return d3dNativeStructSize(*this);
     unsigned total = textureNativeHeaderSize;
     levels.forEachLevel([&](const uint8_t*, unsigned size) { total += 4 + size; });
@@ -94,7 +94,7 @@ void RwTextureNativeSection::writeChildren(RsOutStream& out)
 
 void RwTextureNativeSection::writeStruct(RsOutStream& out)
 {
-    if (layout.stored) {
+    if (writtenAsD3dNative()) {
         structSize(); // refuses the platforms that are only read
         writeD3dNative(out, *this);
         return;

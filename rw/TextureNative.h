@@ -116,6 +116,14 @@ public:
     // Takes a native that a read-only platform's reader gave.
     void adopt(NativeRead& read);
 
+    // Natives read from a file are written in their own layout, and so are
+    // those made for Direct3D 8 or with a palette; the rest as the Direct3D 9
+    // natives this system has always written.
+    bool writtenAsD3dNative() const
+    {
+        return layout.stored || layout.platform != rwPlatformD3d9 || layout.paletteDepth != 0;
+    }
+
     uint32_t filterFlags = 0x1106;
     MapDictionary levels;
     RwNativeLayout layout;

@@ -272,3 +272,34 @@ TEST(TxdOutput, SanAndreasIsTheDefaultDictionaryWithTheGamesDeviceIdAndFilters)
             same[at + k] = plain[at + k];
     EXPECT_EQ(same, plain);
 }
+
+TEST(TxdOutput, KeptPalettesStayPixelsForTheWriterAndOthersAreTold)
+{
+    NifWriter nif;
+    std::vector<NifColour> colours(256, NifColour{10, 20, 30, 255});
+    const unsigned palette = nif.addPalette(colours);
+    nif.addTexture("indexed.tga", nifIndexedImage(Bytes(nifIndexedByteCount(8, 8, 1), 3), 8, 8, 1, palette));
+    nif.addTexture("photo.tga", rgba(8, 8, [](size_t) { return 255; }));
+    TextureSet set = readSet(nif.bytes(), InputFormat::bully);
+    TxdOutputOptions options;
+    options.keepPalettes = true;
+    options.compression = TxdCompression::automatic;
+    options.target = txdTargetByName("vc");
+    prepareForTxd(set, options);
+    // The palettised texture goes to the writer as its 32-bit pixels, which
+    // it palettises again; compression and the target's 32-bit format are
+    // for the others.
+    EXPECT_EQ(set[0].sourceDepth, 8);
+    EXPECT_EQ(*pixelFormatOf(set[0]), PixelFormat::x8r8g8b8);
+    EXPECT_EQ(*pixelFormatOf(set[1]), PixelFormat::dxt1);
+    EXPECT_TRUE(set.notices.empty());
+
+    // A file with no palettised texture: written as without, and told once.
+    NifWriter plain;
+    plain.addTexture("a.tga", nifDxtImage(nifDxt1, 8, 8, 1, 1));
+    plain.addTexture("b.tga", nifDxtImage(nifDxt5, 8, 8, 1, 2));
+    TextureSet none = readSet(plain.bytes(), InputFormat::bully);
+    prepareForTxd(none, options);
+    ASSERT_EQ(none.notices.size(), 1u);
+    EXPECT_STREQ(none.notices[0].c_str(), "none of its textures is palettised: written as without --keep-palettes");
+}

@@ -28,6 +28,8 @@ struct RwParserResult {
     bool ok = false;           // false: rw-parser refused the file
     std::string message;       // its message then
     std::vector<RwParserTexture> textures;
+    unsigned deviceId = 0;        // the dictionary struct's second 16-bit word
+    std::vector<uint32_t> stamps; // of every chunk header rw-parser read, in order
 };
 
 // Whether node and rw-parser are installed here (tools/setup.sh installs

@@ -7,7 +7,10 @@
 //
 // Fields: name, platform id, raster format, D3D format (four characters, NUL
 // bytes as '.'), width, height, depth, level count, alpha flag (0/1),
-// compressed flag (0/1), level 0 as RGBA bytes in hexadecimal.
+// compressed flag (0/1), level 0 as RGBA bytes in hexadecimal. A first line
+// "#dictionary", the dictionary's device id (the struct's second 16-bit
+// word, which rw-parser skips) and the version stamp of every chunk header
+// rw-parser read, in hexadecimal, comma-separated.
 // Exit status 1 with the parser's message on standard error when it fails.
 'use strict';
 const fs = require('fs');
@@ -32,13 +35,26 @@ try {
     return byRasterFormat.call(this, rasterFormat & 0x0F00, ...rest);
   };
 }
+// Every chunk header rw-parser reads passes here.
+const stamps = [];
+{
+  const proto = rw.TxdParser.prototype;
+  const readHeader = proto.readSectionHeader;
+  proto.readSectionHeader = function (...rest) {
+    const header = readHeader.call(this, ...rest);
+    stamps.push(header.versionNumber >>> 0);
+    return header;
+  };
+}
 if (process.argv.length !== 3) {
   process.stderr.write('usage: rw-parser-dump.js FILE.txd\n');
   process.exit(2);
 }
 try {
-  const txd = new rw.TxdParser(fs.readFileSync(process.argv[2])).parse();
-  const lines = [];
+  const bytes = fs.readFileSync(process.argv[2]);
+  const txd = new rw.TxdParser(bytes).parse();
+  const device = bytes.length >= 28 ? bytes.readUInt16LE(26) : 0;
+  const lines = [['#dictionary', device, stamps.map((v) => v.toString(16)).join(',')].join('\t')];
   for (const t of txd.textureDictionary.textureNatives) {
     const level0 = t.mipmaps.length ? Buffer.from(t.mipmaps[0]).toString('hex') : '';
     lines.push([

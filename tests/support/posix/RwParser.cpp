@@ -78,6 +78,14 @@ RwParserResult readWithRwParser(const std::string& path)
             fields.push_back(field);
         if (line.size() && line.back() == '\t')
             fields.push_back("");
+        if (fields.size() == 3 && fields[0] == "#dictionary") {
+            result.deviceId = static_cast<unsigned>(std::stoul(fields[1]));
+            std::istringstream words(fields[2]);
+            std::string word;
+            while (std::getline(words, word, ','))
+                result.stamps.push_back(static_cast<uint32_t>(std::stoul(word, nullptr, 16)));
+            continue;
+        }
         if (fields.size() != 11) {
             result.message = "rw-parser-dump.js printed an unexpected line";
             return result;

@@ -61,6 +61,8 @@ struct ImportCommandOptions {
     bool quiet = false;
     bool recursive = false;
     unsigned jobs = 1;
+    bool add = false;                // a TXD target: append what names no texture of it
+    std::vector<std::string> remove; // a TXD target: drop the textures of these names
 };
 
 struct PackOptions {

@@ -138,6 +138,9 @@ ImportResult importOne(size_t index, const ImportJob& job, const ImportCommandOp
             picture.paletteDepth = paletteDepthByName(options.format.c_str());
         }
         picture.platform = mh2PlatformByCommandName(options.platform.c_str());
+        picture.add = options.add;
+        for (const std::string& name : options.remove)
+            picture.remove.push_back(name.c_str());
         picture.texturesFound = [&](unsigned count) {
             result.started = true;
             result.textures = count;
@@ -166,6 +169,11 @@ ImportResult importOne(size_t index, const ImportJob& job, const ImportCommandOp
                 makeParentFolder(job.output);
             import.write(inputPathOf(job.output.c_str()));
         }
+        if (!options.quiet)
+            for (const WrittenTexture& texture : import.textures())
+                if (texture.kind != WrittenTexture::replaced)
+                    log.print(index, textureLine(texture.kind == WrittenTexture::added ? "adding" : "removing", texture),
+                              stdout);
     } catch (const Interruption&) {
         result.interrupted = true;
     } catch (const RsString& failure) {

@@ -211,8 +211,13 @@ int main(int argc, char** argv)
                               "TXD, PNG and DDS files, and folders standing for those directly in them; each "
                               "replaces the texture of its name (a picture: the texture it records, else the one "
                               "export names it after); with -r, the one folder export -r wrote (PICTUREDIR)")
-        ->required()
         ->type_name("");
+    importCommand->add_flag("--add", import.add,
+                            "A TXD GAMEFILE: append a picture or TXD texture that names none of its textures, in the "
+                            "file's own platform and version");
+    importCommand->add_option("--remove", import.remove, "A TXD GAMEFILE: drop the texture NAME (repeatable)")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
     importCommand->add_option("--format", import.format,
                               "Encode PNG pictures as dxt1, dxt3, dxt5, argb (A8R8G8B8), 565 (R5G6B5), 1555 "
                               "(A1R5G5B5), 4444 (A4R4G4B4) or l8 (luminance), or for a TXD as pal8 or pal4 "
@@ -296,6 +301,16 @@ int main(int argc, char** argv)
                          pack.txd.compress.empty() ? "dxt1|dxt5|auto" : pack.txd.compress.c_str());
             return 2;
         }
+    }
+    if (importCommand->parsed() && import.txdFiles.empty() && import.remove.empty()) {
+        std::fprintf(stderr, "import: give the FILEs that replace textures, or --remove NAME\nRun with --help for "
+                             "more information.\n");
+        return 2;
+    }
+    if (importCommand->parsed() && import.recursive && (import.add || !import.remove.empty())) {
+        std::fprintf(stderr, "import: --add and --remove edit one TXD file, not a tree\nRun with --help for more "
+                             "information.\n");
+        return 2;
     }
     if (importCommand->parsed() && import.output.empty() && !import.inPlace) {
         std::fprintf(stderr, "import: give -o OUT or --in-place\nRun with --help for more information.\n");

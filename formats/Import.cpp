@@ -335,6 +335,61 @@ bool anyTranslucent(const RgbaImage& image)
     return false;
 }
 
+// A texture --add makes of a picture for a TXD: its recorded name, else its
+// file name; one level, in --format's format or as 32-bit pixels (with alpha
+// when any pixel is translucent).
+std::unique_ptr<RwTextureNativeSection> newTextureFromPng(const PngPicture& png, const std::string& stem,
+                                                          const RsString& path, const ImportOptions& options)
+{
+    auto native = std::make_unique<RwTextureNativeSection>();
+    native->name = png.textureName.empty() ? stem.c_str() : png.textureName.c_str();
+    const RgbaImage& image = png.image;
+    native->width = static_cast<uint16_t>(image.width);
+    native->height = static_cast<uint16_t>(image.height);
+    const bool alpha = anyTranslucent(image);
+    const PixelFormat format =
+        options.format ? *options.format : alpha ? PixelFormat::a8r8g8b8 : PixelFormat::x8r8g8b8;
+    if (format == PixelFormat::dxt1 && hasPartialAlpha(image))
+        throw message("%s has translucent pixels, which DXT1 can't hold (its alpha is 0 or 255): add it with "
+                      "--format dxt5, or make every alpha 0 or 255",
+                      path.c_str());
+    if (isDxt(format) && (!isPowerOfTwo(image.width) || !isPowerOfTwo(image.height)))
+        throw message("%s is %u x %u pixels: a %s texture needs sides that are powers of two (such as 256 x 128)",
+                      path.c_str(), image.width, image.height, pixelFormatName(format));
+    setPixelFormat(*native, format);
+    native->hasAlpha = format == PixelFormat::dxt1 ? alpha : hasAlphaOf(format);
+    const std::vector<uint8_t> level = encodeLevel(image, format);
+    native->levels.resize(1);
+    native->levels.data[0].resize(static_cast<unsigned>(level.size()));
+    std::memcpy(native->levels.data[0].bytes(), level.data(), level.size());
+    native->layout.paletteDepth = static_cast<uint8_t>(options.paletteDepth);
+    return native;
+}
+
+// A texture --add makes of a DDS file: its format and levels as they stand.
+std::unique_ptr<RwTextureNativeSection> newTextureFromDds(const DdsImage& dds, const std::string& stem,
+                                                          const RsString& path)
+{
+    auto native = std::make_unique<RwTextureNativeSection>();
+    native->name = dds.textureName.empty() ? stem.c_str() : dds.textureName.c_str();
+    native->width = static_cast<uint16_t>(dds.width);
+    native->height = static_cast<uint16_t>(dds.height);
+    setPixelFormat(*native, dds.format);
+    bool alpha = hasAlphaOf(dds.format);
+    if (dds.format == PixelFormat::dxt1)
+        alpha = dds.dxt1Alpha || anyTranslucent(decodePixels(dds.format, dds.width, dds.height, dds.levels[0].data(),
+                                                             static_cast<unsigned>(dds.levels[0].size()),
+                                                             path.c_str()));
+    native->hasAlpha = alpha ? 1 : 0;
+    native->levels.resize(static_cast<unsigned>(dds.levels.size()));
+    for (size_t i = 0; i < dds.levels.size(); ++i) {
+        native->levels.data[i].resize(static_cast<unsigned>(dds.levels[i].size()));
+        if (!dds.levels[i].empty())
+            std::memcpy(native->levels.data[i].bytes(), dds.levels[i].data(), dds.levels[i].size());
+    }
+    return native;
+}
+
 // The replacement a picture (and level pictures, by level) gives for
 // `original`; nullptr when it shows what is stored.
 std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
@@ -767,11 +822,15 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
     }
     read.clear();
 
+    // --add keeps what names no texture, to append it.
+    std::vector<RsString> leftOut;
+    std::vector<RsString>* unmatched = options.unmatched ? options.unmatched : options.add ? &leftOut : nullptr;
+    markRemoved(options);
     const std::vector<RasterTexture*>& textures = target->textures;
     TxdFiles txd = texturesOf(txdInputs, target->requireFormat);
     std::vector<bool> paired;
     std::vector<const RwTextureNativeSection*> replacements =
-        pairTextures(txd, textures, gamePath, written, paired, options.unmatched);
+        pairTextures(txd, textures, gamePath, written, paired, unmatched);
     txdFiles = std::move(txdInputs);
     const size_t fromTxd = written.size();
 
@@ -792,11 +851,11 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
     auto resolve = [&](const Picture& picture, const std::string& stem) -> unsigned {
         auto byFile = byStem.find(foldedName(RsString(stem.c_str())));
         auto none = [&] {
-            options.unmatched->push_back(picture.path);
+            unmatched->push_back(picture.path);
             return noTexture;
         };
         if (picture.recorded.empty()) {
-            if (byFile == byStem.end() && options.unmatched)
+            if (byFile == byStem.end() && unmatched)
                 return none();
             if (byFile == byStem.end())
                 throw message("the picture %s names no texture of %s: its file name is none that export gives, and "
@@ -810,7 +869,7 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
         for (unsigned i = 0; i < textures.size(); ++i)
             if (foldedName(textures[i]->name) == wanted && !paired[i])
                 return i;
-        if (options.unmatched)
+        if (unmatched)
             return none();
         throw message("the picture %s is of texture %s, which %s doesn't hold (or holds fewer times): nothing was "
                       "written",
@@ -855,8 +914,8 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
         if (index == noTexture)
             continue;
         auto owner = base.find(index);
-        if ((owner == base.end() || owner->second->dds) && options.unmatched) {
-            options.unmatched->push_back(picture->path);
+        if ((owner == base.end() || owner->second->dds) && unmatched) {
+            unmatched->push_back(picture->path);
             continue;
         }
         if (owner == base.end() || owner->second->dds)
@@ -867,6 +926,59 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
             throw message("%s gives level %u of the texture %s a second time: nothing was written",
                           picture->path.c_str(), level, textures[index]->name.c_str());
     }
+    if (options.add) {
+        // In the order given: a picture by its path, a TXD texture as
+        // "NAME in PATH", the k-th of one text the k-th such texture.
+        std::vector<const RwTextureNativeSection*> taken;
+        std::vector<std::pair<size_t, const RwTextureNativeSection*>> byFile; // in the order the files came
+        auto fileIndexOf = [&](const RsString& path) {
+            for (size_t i = 0; i < files.size(); ++i)
+                if (std::strcmp(files[i].path.c_str(), path.c_str()) == 0)
+                    return i;
+            return files.size();
+        };
+        for (const RsString& entry : leftOut) {
+            const Picture* picture = nullptr;
+            for (const Picture& candidate : found)
+                if (std::strcmp(candidate.path.c_str(), entry.c_str()) == 0)
+                    picture = &candidate;
+            const RwTextureNativeSection* native = nullptr;
+            size_t fileIndex = files.size();
+            for (const TxdInput& input : txdFiles)
+                for (const RwTextureNativeSection& candidate : *input.dictionary)
+                    if (!native && std::find(taken.begin(), taken.end(), &candidate) == taken.end() &&
+                        std::strcmp(RsString("%s in %s", 256, candidate.name.c_str(), input.name.c_str()).c_str(),
+                                    entry.c_str()) == 0) {
+                        native = &candidate;
+                        fileIndex = fileIndexOf(input.name);
+                    }
+            if (native) {
+                taken.push_back(native);
+            } else if (picture) {
+                fileIndex = fileIndexOf(picture->path);
+                pictures.push_back(picture->dds ? newTextureFromDds(picture->ddsImage, picture->stem, picture->path)
+                                                : newTextureFromPng(picture->png, picture->stem, picture->path,
+                                                                    options));
+                native = pictures.back().get();
+            } else {
+                throw message("%s is a level picture of a texture %s doesn't hold: --add takes whole pictures",
+                              entry.c_str(), gamePath.c_str());
+            }
+            for (const auto& other : byFile)
+                if (foldedName(other.second->name) == foldedName(native->name))
+                    throw message("two textures named %s would be added to %s: nothing was written",
+                                  native->name.c_str(), gamePath.c_str());
+            byFile.push_back({fileIndex, native});
+        }
+        std::stable_sort(byFile.begin(), byFile.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : byFile)
+            added.push_back(entry.second);
+    }
+    for (size_t i = 0; i < removed.size(); ++i)
+        if (removed[i] && (replacements[i] || base.count(static_cast<unsigned>(i))))
+            throw message("the texture %s is both replaced and removed: nothing was written",
+                          target->textures[i]->name.c_str());
     if (options.texturesFound)
         options.texturesFound(static_cast<unsigned>(written.size() + base.size()));
     for (size_t i = 0; i < fromTxd; ++i)
@@ -937,16 +1049,50 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
     return replacements;
 }
 
+void GameFileImport::markRemoved(const ImportOptions& options)
+{
+    if (!options.add && options.remove.empty())
+        return;
+    if (target->kind != Target::txd)
+        throw message("%s is a game file, whose records are fixed: --add and --remove edit TXD files only",
+                      gamePath.c_str());
+    removed.assign(target->textures.size(), false);
+    for (const RsString& name : options.remove) {
+        bool any = false;
+        for (size_t i = 0; i < target->textures.size(); ++i)
+            if (foldedName(target->textures[i]->name) == foldedName(name))
+                removed[i] = any = true;
+        if (!any)
+            throw message("%s holds no texture %s to remove: nothing was written", gamePath.c_str(), name.c_str());
+    }
+}
+
 void GameFileImport::finish(const std::vector<const RwTextureNativeSection*>& replacements)
 {
     replaced = replacements;
+    for (size_t i = 0; i < removed.size(); ++i)
+        if (removed[i]) {
+            WrittenTexture entry;
+            entry.name = target->textures[i]->name;
+            entry.index = static_cast<unsigned>(i);
+            entry.kind = WrittenTexture::removed;
+            written.push_back(entry);
+        }
+    for (const RwTextureNativeSection* native : added) {
+        WrittenTexture entry;
+        entry.name = native->name;
+        entry.index = static_cast<unsigned>(target->textures.size() + (&native - added.data()));
+        entry.kind = WrittenTexture::added;
+        written.push_back(entry);
+    }
+    const bool edited = !added.empty() || std::find(removed.begin(), removed.end(), true) != removed.end();
     // A Stories file whose flag words came mirrored is written in the games'
     // order even when no texture changes: the writer says whether it changed.
     if (target->kind == Target::stories) {
         unchanged = !rewriteTex(result, original, target->tex, replacements);
         return;
     }
-    unchanged = std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
+    unchanged = !edited && std::none_of(replacements.begin(), replacements.end(), [](auto* r) { return r != nullptr; });
     if (unchanged)
         return;
     switch (target->kind) {
@@ -963,7 +1109,8 @@ void GameFileImport::finish(const std::vector<const RwTextureNativeSection*>& re
         rewriteNft(result, original, target->nft, replacements);
         break;
     case Target::txd:
-        rewriteTxd(result, original, target->dictionary, replacements, {formatChosen, paletteDepth});
+        rewriteTxd(result, original, target->dictionary, replacements, {formatChosen, paletteDepth},
+                   TxdEdit{removed, added});
         break;
     case Target::stories:
         break;

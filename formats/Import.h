@@ -44,6 +44,12 @@ struct ImportOptions {
     // no texture of the target is left out and listed here (a picture by its
     // path, a TXD texture as "NAME in PATH") instead of failing the import.
     std::vector<RsString>* unmatched = nullptr;
+    // A TXD target only (game files' records are fixed): with `add`, a
+    // picture or TXD texture that names no texture of it is appended to it,
+    // in the file's own platform and version; the textures named in
+    // `remove` (without regard to case) are dropped from it.
+    bool add = false;
+    std::vector<RsString> remove;
 };
 
 // The formats import's --format names: "dxt1", "dxt3", "dxt5", "argb"
@@ -82,6 +88,10 @@ struct WrittenTexture {
     // The form a Wii texture is now stored in when it differs from the one
     // it had ("CMPR with an IA8 alpha image"); empty otherwise.
     RsString newForm;
+    // What the import does with it: replaces a texture, or (into a TXD)
+    // appends or drops one.
+    enum Kind { replaced, added, removed };
+    Kind kind = replaced;
 };
 
 // A TXD file read for an import or a pack, with the name messages give it.
@@ -157,6 +167,9 @@ private:
     // Lays out the new file with texture i replaced by replacements[i].
     void finish(const std::vector<const RwTextureNativeSection*>& replacements);
     void prepare(const std::vector<TxdInput>& txd);
+    // --add and --remove: refuses a target other than a TXD, and marks the
+    // textures `options` removes.
+    void markRemoved(const ImportOptions& options);
 
     RsString gamePath;
     Mh2Platform platform = Mh2Platform::automatic;
@@ -172,6 +185,8 @@ private:
     std::unique_ptr<Target> target;
     std::vector<TxdInput> txdFiles;                              // TXD files read for the import
     std::vector<std::unique_ptr<RwTextureNativeSection>> pictures; // textures made from pictures
+    std::vector<const RwTextureNativeSection*> added;              // appended to a TXD target, in order
+    std::vector<bool> removed;                                     // per texture of a TXD target
 };
 
 class TexturePack {

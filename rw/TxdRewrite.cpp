@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rw/TxdTarget.h"
 #include "texture/Decode.h"
 #include "texture/Encode.h"
 
@@ -93,6 +94,30 @@ RwTextureNativeSection inPlaceOf(const RwTextureNativeSection& old, const RwText
 
 } // namespace
 
+RwTextureNativeSection nativeForTxd(const RwTextureNativeSection& texture, const RwTextureDictionarySection& dictionary)
+{
+    if (texture.name.length() > 31)
+        throw RsString("the texture name %s is longer than the 31 characters a TXD holds", 128, texture.name.c_str());
+    uint32_t platform = dictionary.deviceId == 1 ? rwPlatformD3d8 : rwPlatformD3d9;
+    for (const RwTextureNativeSection& native : dictionary)
+        if (!native.layout.readOnly()) {
+            platform = native.layout.platform;
+            break;
+        }
+    RwTextureNativeSection made = texture;
+    made.cachedSize = -1;
+    const uint8_t paletteDepth = texture.layout.paletteDepth;
+    made.layout = RwNativeLayout();
+    made.layout.platform = platform;
+    made.layout.stamp = made.layout.structStamp = made.layout.extensionStamp = dictionary.stamp;
+    made.layout.paletteDepth = paletteDepth;
+    made.layout.paletteEntries = static_cast<uint16_t>(paletteDepth == 8 ? 256 : paletteDepth == 4 ? 32 : 0);
+    made.filterFlags = txdTargetFilterFlags(made.levels.levelCount());
+    if (made.pixelFormat() == PixelFormat::a8l8 && platform == rwPlatformD3d8)
+        throw RsString("the texture %s is A8L8, which a Direct3D 8 native can't hold", 128, made.name.c_str());
+    return made;
+}
+
 void requireWritableTxd(const RwTextureDictionarySection& dictionary, const RsString& path)
 {
     for (const RwTextureNativeSection& native : dictionary)
@@ -113,7 +138,8 @@ void unpackForImport(RwTextureDictionarySection& dictionary)
 }
 
 void rewriteTxd(BufferStream& result, const BufferStream& original, const RwTextureDictionarySection& dictionary,
-                const std::vector<const RwTextureNativeSection*>& replacements, const TxdRewriteChoice& choice)
+                const std::vector<const RwTextureNativeSection*>& replacements, const TxdRewriteChoice& choice,
+                const TxdEdit& edit)
 {
     requireWritableTxd(dictionary, "the TXD file");
     // The reader has checked the chunk tree: every child lies inside the
@@ -123,13 +149,16 @@ void rewriteTxd(BufferStream& result, const BufferStream& original, const RwText
     const uint64_t end = std::min<uint64_t>(12 + uint64_t(loadLE32(in + 4)), original.count);
     std::vector<RwTextureNativeSection> natives;
     natives.reserve(replacements.size());
+    natives.reserve(replacements.size() + edit.added.size());
     struct Piece {
         uint64_t start, size;
         int native;
+        bool countStruct; // the dictionary's struct, whose count is written anew
     };
     std::vector<Piece> pieces;
     uint64_t childrenSize = 0;
-    unsigned index = 0;
+    unsigned index = 0, kept = 0;
+    size_t afterNatives = 0; // the piece the added natives go before
     for (uint64_t at = 12; at < end;) {
         uint64_t size = end - at;
         uint32_t type = 0;
@@ -138,19 +167,44 @@ void rewriteTxd(BufferStream& result, const BufferStream& original, const RwText
             size = std::min<uint64_t>(12 + uint64_t(loadLE32(in + at + 4)), end - at);
         }
         int native = -1;
+        const bool countStruct = at == 12 && type == rwStructChunk && size >= 16;
         if (type == rwTextureNativeChunk && end - at >= 12) {
-            if (index < replacements.size() && index < dictionary.count && replacements[index] &&
+            const bool removed = index < edit.removed.size() && edit.removed[index];
+            if (!removed && index < replacements.size() && index < dictionary.count && replacements[index] &&
                 !sameImage(dictionary.data[index], *replacements[index])) {
                 natives.push_back(inPlaceOf(dictionary.data[index], *replacements[index], choice));
                 native = static_cast<int>(natives.size() - 1);
             }
             ++index;
+            if (removed) {
+                afterNatives = pieces.size();
+                at += size;
+                continue;
+            }
+            ++kept;
         }
         const uint64_t written = native >= 0 ? natives[native].sectionSize() : size;
-        pieces.push_back({at, size, native});
+        pieces.push_back({at, size, native, countStruct});
+        if (countStruct || type == rwTextureNativeChunk)
+            afterNatives = pieces.size();
         childrenSize += written;
         at += size;
     }
+    if (!edit.added.empty() || kept != index) {
+        if (pieces.empty() || !pieces.front().countStruct)
+            throw RsString("the TXD file's dictionary opens with no struct: its count can't be written");
+        if (kept + edit.added.size() > 0xFFFF)
+            throw RsString("the TXD file would hold %u textures: a dictionary holds at most 65535", 96,
+                           unsigned(kept + edit.added.size()));
+    }
+    for (const RwTextureNativeSection* added : edit.added) {
+        natives.push_back(nativeForTxd(*added, dictionary));
+        pieces.insert(pieces.begin() + static_cast<long>(afterNatives),
+                      Piece{0, 0, static_cast<int>(natives.size() - 1), false});
+        ++afterNatives;
+        childrenSize += natives.back().sectionSize();
+    }
+    const bool recount = !edit.added.empty() || kept != index;
     const uint64_t total = 12 + childrenSize + (original.count - end);
     if (total > 0x7FFFFFFFu)
         throw RsString("the TXD file would take %u MiB: it must stay below 2 GiB", 96, unsigned(total >> 20));
@@ -160,10 +214,18 @@ void rewriteTxd(BufferStream& result, const BufferStream& original, const RwText
     result.writeUInt32(static_cast<uint32_t>(childrenSize));
     result.writeUInt32(loadLE32(in + 8));
     for (const Piece& piece : pieces) {
-        if (piece.native >= 0)
+        if (piece.native >= 0) {
             natives[piece.native].writeSection(result);
-        else
+        } else if (piece.countStruct && recount) {
+            // The 16-bit count, then the device id and the rest as stored.
+            result.write(in + piece.start, 12);
+            uint8_t count[2];
+            storeLE16(count, static_cast<uint16_t>(kept + edit.added.size()));
+            result.write(count, 2);
+            result.write(in + piece.start + 14, static_cast<unsigned>(piece.size - 14));
+        } else {
             result.write(in + piece.start, static_cast<unsigned>(piece.size));
+        }
     }
     if (original.count > end)
         result.write(in + end, static_cast<unsigned>(original.count - end));

@@ -26,9 +26,29 @@ void requireWritableTxd(const RwTextureDictionarySection& dictionary, const RsSt
 // than those pixels). A TXD target packs them again.
 void unpackForImport(RwTextureDictionarySection& dictionary);
 
+// Textures an import drops from a TXD or appends to it.
+struct TxdEdit {
+    std::vector<bool> removed; // per native of the dictionary (missing ones are kept)
+    // Appended after the last native, in order, each as nativeForTxd makes
+    // it.
+    std::vector<const RwTextureNativeSection*> added;
+};
+
+// `texture` as a new native of `dictionary`: in the platform of its natives
+// (Direct3D 8 for an empty dictionary of device id 1, else Direct3D 9), every
+// chunk with the dictionary's version stamp, an empty extension and the
+// games' filter word; a palettised texture stays palettised. Fails, naming
+// the texture, for a name longer than the 31 characters a native holds and
+// a format the platform can't hold.
+RwTextureNativeSection nativeForTxd(const RwTextureNativeSection& texture,
+                                    const RwTextureDictionarySection& dictionary);
+
 // The bytes of `original` (the TXD file the reader took as `dictionary`)
-// with texture native i replaced by replacements[i] (nullptr keeps it). A
-// replacement that shows the same pixels as the native it replaces, level
-// by level, keeps that native's bytes.
+// with texture native i replaced by replacements[i] (nullptr keeps it), the
+// natives `edit` removes left out and those it adds appended; the count in
+// the dictionary's struct follows, its device id stays. A replacement that
+// shows the same pixels as the native it replaces, level by level, keeps
+// that native's bytes.
 void rewriteTxd(BufferStream& result, const BufferStream& original, const RwTextureDictionarySection& dictionary,
-                const std::vector<const RwTextureNativeSection*>& replacements, const TxdRewriteChoice& choice);
+                const std::vector<const RwTextureNativeSection*>& replacements, const TxdRewriteChoice& choice,
+                const TxdEdit& edit = {});

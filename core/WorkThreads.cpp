@@ -12,6 +12,9 @@ namespace {
 // the thread that starts it.
 thread_local unsigned itemDepth = 0;
 
+// Whether a OneThreadScope of this thread lives.
+thread_local bool alone = false;
+
 } // namespace
 
 struct WorkThreads::Batch {
@@ -141,7 +144,7 @@ void WorkThreads::run(size_t count, const WorkLimits& limits, const std::functio
 {
     if (count == 0)
         return;
-    if ((threads.empty() || limits.width == 1 || count == 1) && !limits.ready) {
+    if (((threads.empty() || limits.width == 1 || count == 1) && !limits.ready) || alone) {
         // Nothing to share: in order, here.
         for (size_t i = 0; i < count; ++i) {
             if (limits.stop && limits.stop())
@@ -182,6 +185,10 @@ void WorkThreads::run(size_t count, const WorkLimits& limits, const std::functio
     if (batch.error)
         std::rethrow_exception(batch.error);
 }
+
+WorkThreads::OneThreadScope::OneThreadScope() : outer(alone) { alone = true; }
+
+WorkThreads::OneThreadScope::~OneThreadScope() { alone = outer; }
 
 void WorkThreads::wake()
 {

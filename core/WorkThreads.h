@@ -56,6 +56,21 @@ public:
     // Looks again at the batches whose `ready` was false.
     void wake();
 
+    // While one lives, every batch its thread starts (and the batches those
+    // items start) runs in order on that thread, as on a machine of one
+    // core: the reference a parallel result is compared with. `ready` is
+    // not asked: in order, every item before the next one is over.
+    class OneThreadScope {
+    public:
+        OneThreadScope();
+        ~OneThreadScope();
+        OneThreadScope(const OneThreadScope&) = delete;
+        OneThreadScope& operator=(const OneThreadScope&) = delete;
+
+    private:
+        bool outer;
+    };
+
 private:
     struct Batch;
     void workerLoop();

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 
+#include "core/WorkThreads.h"
 #include "formats/stories/Ps2Raster.h"
 #include "texture/ConsoleLayout.h"
 #include "texture/Decode.h"
@@ -140,6 +141,68 @@ NewRaster layOut(const RwTextureNativeSection& texture, const TextureEntry& entr
     return out;
 }
 
+// What one texture changes in the file: record fields by their original
+// offset, and with a replacement its new raster.
+struct EntryChange {
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    std::vector<std::pair<uint32_t, uint16_t>> halves;
+    std::vector<std::pair<uint32_t, uint8_t>> bytes;
+    bool replaced = false;
+    NewRaster raster;
+};
+
+// The change for `entry` of the file at `in`, read through `reader`.
+EntryChange changeOf(const TextureEntry& entry, const RwTextureNativeSection* replacement, const uint8_t* in,
+                     RsInStream& reader)
+{
+    EntryChange change;
+    const uint8_t* record = in + entry.rasterRecord;
+    if (entry.layout == RasterLayout::psp) {
+        if (!replacement)
+            return change;
+        const bool tiled = loadLE16(record + pspTiledRowField) != 0;
+        NewRaster raster =
+            layOut(*replacement, entry, 1u << record[10], 1u << record[11], record[12], record[13], 0, tiled);
+        change.halves.emplace_back(
+            entry.rasterRecord + 8,
+            tiled ? static_cast<uint16_t>((uint64_t(1u << raster.widthBits) * raster.depth + 7) / 8) : 0);
+        change.bytes.emplace_back(entry.rasterRecord + 10, static_cast<uint8_t>(raster.widthBits));
+        change.bytes.emplace_back(entry.rasterRecord + 11, static_cast<uint8_t>(raster.heightBits));
+        change.bytes.emplace_back(entry.rasterRecord + 13, static_cast<uint8_t>(raster.levelField));
+        change.replaced = true;
+        change.raster = std::move(raster);
+        return change;
+    }
+    const Ps2FlagWord f = ps2RasterFields(reader, entry);
+    const uint32_t flagAt = entry.rasterRecord + dataPointerField(entry.layout) + 4;
+    const uint32_t stored = loadLE32(in + flagAt);
+    if (!replacement) {
+        // A mirrored word goes back in the games' order.
+        const Ps2FlagWord game = ps2GameOrder(stored);
+        if (game.widthBits != f.widthBits || game.heightBits != f.heightBits || game.depth != f.depth ||
+            game.levels != f.levels || game.swizzleMask != f.swizzleMask)
+            change.words.emplace_back(flagAt, gameOrderWord(f.widthBits, f.heightBits, f.depth, f.levels,
+                                                            f.swizzleMask));
+        return change;
+    }
+    const unsigned depth = f.depth > 31 ? 32 : f.depth;
+    if (depth != 4 && depth != 8 && depth != 32)
+        throw RsString("the texture %s has %u bits per pixel in this Stories tex file: 4, 8 and 32 are "
+                       "written",
+                       160, entry.name.c_str(), f.depth);
+    NewRaster raster = layOut(*replacement, entry, ps2Side(f.widthBits), ps2Side(f.heightBits), depth, f.levels,
+                              f.swizzleMask, false);
+    change.words.emplace_back(
+        flagAt, gameOrderWord(raster.widthBits, raster.heightBits, f.depth, raster.levelField, raster.swizzleMask));
+    // The 16-byte record repeats the row bytes of a palettised raster.
+    if (entry.layout == RasterLayout::ps2Long && depth != 32)
+        change.halves.emplace_back(entry.rasterRecord + 4,
+                                   static_cast<uint16_t>((1u << raster.widthBits) * depth / 8));
+    change.replaced = true;
+    change.raster = std::move(raster);
+    return change;
+}
+
 struct Splice {
     uint32_t start, end; // the span replaced in the original
     std::vector<uint8_t> bytes;
@@ -260,6 +323,17 @@ bool rewriteTex(BufferStream& result, const BufferStream& original, Tex& tex,
                            256, entries[shared.first->second].name.c_str(), entries[i].name.c_str());
     }
 
+    // What each texture changes: its record fields and, when replaced, its
+    // new raster. The textures are laid out on the pool's threads (each
+    // reads the original through a view of its own), then taken in order,
+    // so the file is the one a loop in order writes, failures included.
+    std::vector<EntryChange> changes(entries.size());
+    forEachOnThreads(entries.size(), 0, [&](size_t i) {
+        MemoryInStream view;
+        view.view(reinterpret_cast<const char*>(in), size, 0);
+        changes[i] = changeOf(entries[i], replacements[i], in, view);
+    });
+
     // Record fields to write (by their original offset), and the new rasters.
     std::map<uint32_t, uint32_t> words;
     std::map<uint32_t, uint16_t> halves;
@@ -267,54 +341,26 @@ bool rewriteTex(BufferStream& result, const BufferStream& original, Tex& tex,
     std::vector<Splice> splices;
     std::set<uint32_t> spliced;
     for (size_t i = 0; i < entries.size(); ++i) {
+        EntryChange& change = changes[i];
+        for (const auto& w : change.words)
+            words[w.first] = w.second;
+        for (const auto& h : change.halves)
+            halves[h.first] = h.second;
+        for (const auto& b : change.bytes)
+            bytes[b.first] = b.second;
+        if (!change.replaced)
+            continue;
         const TextureEntry& entry = entries[i];
-        const RwTextureNativeSection* replacement = replacements[i];
-        const uint8_t* record = in + entry.rasterRecord;
-        NewRaster raster;
-        if (entry.layout == RasterLayout::psp) {
-            if (!replacement)
-                continue;
-            const bool tiled = loadLE16(record + pspTiledRowField) != 0;
-            raster = layOut(*replacement, entry, 1u << record[10], 1u << record[11], record[12], record[13], 0, tiled);
-            halves[entry.rasterRecord + 8] =
-                tiled ? static_cast<uint16_t>((uint64_t(1u << raster.widthBits) * raster.depth + 7) / 8) : 0;
-            bytes[entry.rasterRecord + 10] = static_cast<uint8_t>(raster.widthBits);
-            bytes[entry.rasterRecord + 11] = static_cast<uint8_t>(raster.heightBits);
-            bytes[entry.rasterRecord + 13] = static_cast<uint8_t>(raster.levelField);
-        } else {
-            const Ps2FlagWord f = ps2RasterFields(reader, entry);
-            const uint32_t flagAt = entry.rasterRecord + dataPointerField(entry.layout) + 4;
-            const uint32_t stored = loadLE32(in + flagAt);
-            if (!replacement) {
-                // A mirrored word goes back in the games' order.
-                const Ps2FlagWord game = ps2GameOrder(stored);
-                if (game.widthBits != f.widthBits || game.heightBits != f.heightBits || game.depth != f.depth ||
-                    game.levels != f.levels || game.swizzleMask != f.swizzleMask)
-                    words[flagAt] = gameOrderWord(f.widthBits, f.heightBits, f.depth, f.levels, f.swizzleMask);
-                continue;
-            }
-            const unsigned depth = f.depth > 31 ? 32 : f.depth;
-            if (depth != 4 && depth != 8 && depth != 32)
-                throw RsString("the texture %s has %u bits per pixel in this Stories tex file: 4, 8 and 32 are "
-                               "written",
-                               160, entry.name.c_str(), f.depth);
-            raster = layOut(*replacement, entry, ps2Side(f.widthBits), ps2Side(f.heightBits), depth, f.levels,
-                            f.swizzleMask, false);
-            words[flagAt] =
-                gameOrderWord(raster.widthBits, raster.heightBits, f.depth, raster.levelField, raster.swizzleMask);
-            // The 16-byte record repeats the row bytes of a palettised raster.
-            if (entry.layout == RasterLayout::ps2Long && depth != 32)
-                halves[entry.rasterRecord + 4] = static_cast<uint16_t>((1u << raster.widthBits) * depth / 8);
-        }
         if (!spliced.insert(entry.dataStart).second)
             continue;
-        Splice splice{entry.dataStart, entry.dataEnd, std::move(raster.data)};
+        Splice splice{entry.dataStart, entry.dataEnd, std::move(change.raster.data)};
         // Padding keeps everything after the span on its place modulo 16.
         const uint32_t span = entry.dataEnd - entry.dataStart;
         const size_t pad = (rasterAlignment - (splice.bytes.size() - span) % rasterAlignment) % rasterAlignment;
         splice.bytes.resize(splice.bytes.size() + pad, 0);
         splices.push_back(std::move(splice));
     }
+    changes.clear();
     if (splices.empty() && words.empty())
         return false;
     std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/BufferStream.h"
+#include "core/WorkThreads.h"
 #include "formats/Import.h"
 #include "formats/stories/Tex.h"
 #include "rw/TextureDictionary.h"
@@ -537,4 +538,50 @@ TEST(StoriesImport, SharedRastersKeepTheReadersBound)
                   std::to_string(game.size() - 4096 + 16) +
                   " bytes, they would expand to more than 8 times its size, which its reader refuses; give the new "
                   "pictures more pixels");
+}
+
+// The textures are laid out on the pool's threads: many at once (quantised,
+// new sizes with their chains, 32-bit) give the bytes one thread gives, and
+// of several that fail, the first texture's failure is the one told.
+TEST(StoriesImport, TheFileIsTheSameOnOneThreadAndOnMany)
+{
+    for (ChkRecord record : {ChkRecord::ps2Short, ChkRecord::ps2Long, ChkRecord::psp}) {
+        SCOPED_TRACE(record == ChkRecord::psp ? "psp" : record == ChkRecord::ps2Long ? "ps2 16-byte" : "ps2 8-byte");
+        ChkFile file;
+        file.record = record;
+        file.relocationTable = true;
+        std::vector<TxdTexture> edits;
+        for (unsigned i = 0; i < 12; ++i) {
+            const std::string name = "t" + std::to_string(i);
+            if (i % 4 == 3)
+                file.textures.push_back(trueColourTexture(name, 4, 5, record != ChkRecord::psp, i, false, 2, record));
+            else
+                file.textures.push_back(palettisedTexture(name, 5, 4, i % 2 ? 4 : 8, 3,
+                                                          record == ChkRecord::psp ? 0 : 0x3, i, record));
+            // Every third keeps its size; the others get a new one.
+            const unsigned side = i % 3 == 0 ? 0 : 16u << (i % 3);
+            if (i != 5)
+                edits.push_back(i % 3 == 0 ? txdTexture(name, i % 4 == 3 ? 16 : 32, i % 4 == 3 ? 32 : 16, 2, 0, i)
+                                           : txdTexture(name, side, side / 2, 1, 0, i));
+        }
+        const Bytes game = writeChk(file);
+        const TxdInput txd = txdInput(txdBytes(edits));
+        Bytes alone;
+        {
+            WorkThreads::OneThreadScope oneThread;
+            alone = imported(game, txd);
+        }
+        EXPECT_EQ(imported(game, txd), alone);
+
+        std::vector<TxdTexture> failing = edits;
+        failing[4] = txdTexture("t4", 48, 32, 1, 0, 1);
+        failing[9] = txdTexture("t10", 2048, 8, 1, 0, 1);
+        const TxdInput bad = txdInput(txdBytes(failing));
+        const std::string first = "the texture t4 is 48 x 32 pixels: Stories rasters have sides that are powers of two";
+        {
+            WorkThreads::OneThreadScope oneThread;
+            EXPECT_EQ(failureOf([&] { imported(game, bad); }), first);
+        }
+        EXPECT_EQ(failureOf([&] { imported(game, bad); }), first);
+    }
 }

@@ -4,6 +4,7 @@
 #include "formats/TxdPack.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "rw/TextureDictionary.h"
 #include "texture/DdsImage.h"
 #include "texture/Decode.h"
+#include "texture/MipChain.h"
 #include "texture/PngImage.h"
 
 namespace {
@@ -140,6 +142,61 @@ void gather(const RsString& path, std::vector<TxdRasterTexture>& textures)
     }
 }
 
+bool isPngName(const char* path)
+{
+    const size_t n = std::strlen(path);
+    return n >= 4 && foldedName(path + n - 4) == ".png";
+}
+
+// "NAME.levelN" (N from 1) gives NAME and N.
+bool splitLevelStem(const std::string& stem, std::string& base, unsigned& level)
+{
+    const size_t dot = stem.rfind(".level");
+    if (dot == std::string::npos || dot == 0 || dot + 6 >= stem.size() ||
+        stem.find_first_not_of("0123456789", dot + 6) != std::string::npos || stem.size() - dot - 6 > 2)
+        return false;
+    level = static_cast<unsigned>(std::strtoul(stem.c_str() + dot + 6, nullptr, 10));
+    base = stem.substr(0, dot);
+    return level >= 1;
+}
+
+// The level pictures `levels` (level -> index into `paths`) of the texture
+// `texture` that the PNG at `basePath` made: levels 1 to N, each of its
+// level's size, follow level 0 as 32-bit pixels.
+void addLevelPictures(TxdRasterTexture& texture, const RsString& basePath, const std::vector<RsString>& paths,
+                      const std::map<unsigned, size_t>& levels)
+{
+    std::vector<RgbaImage> pictures{decodeLevel(texture, 0, texture.raster.bytes(), texture.mipSizes.data[0])};
+    unsigned expected = 1;
+    for (const auto& [level, index] : levels) {
+        const RsString& path = paths[index];
+        if (level != expected)
+            throw RsString("%s is given without level %u of the same texture before it", 256, path.c_str(), expected);
+        const unsigned width = levelSide(texture.width, level), height = levelSide(texture.height, level);
+        if (level >= fullChainLength(texture.width, texture.height))
+            throw RsString("%s is a level past the 1 x 1 one of %s", 256, path.c_str(), basePath.c_str());
+        BufferStream bytes;
+        readWholeFile(path, bytes);
+        PngPicture picture = decodePng(bytes.bytes(), bytes.count, path.c_str());
+        if (picture.image.width != width || picture.image.height != height) {
+            const RsString size("%u x %u", 32, picture.image.width, picture.image.height);
+            const RsString side("%u x %u", 32, width, height);
+            const RsString wanted("level %u of its texture is %s", 64, level, side.c_str());
+            throw RsString("%s is %s pixels: %s", 256, path.c_str(), size.c_str(), wanted.c_str());
+        }
+        pictures.push_back(std::move(picture.image));
+        ++expected;
+    }
+    bool alpha = false;
+    for (const RgbaImage& picture : pictures)
+        alpha = alpha || anyTranslucent(picture);
+    std::vector<std::vector<uint8_t>> stored;
+    for (const RgbaImage& picture : pictures)
+        stored.push_back(storedPixels(picture));
+    assignLevels(texture, texture.name.c_str(), texture.width, texture.height,
+                 alpha ? PixelFormat::a8r8g8b8 : PixelFormat::x8r8g8b8, alpha, stored);
+}
+
 } // namespace
 
 bool namesTxdFile(const char* path)
@@ -159,11 +216,38 @@ bool packTakesTxd(const char* path)
 
 TextureSet packTxdTextures(const std::vector<RsString>& paths, const RsString& name, const TxdOutputOptions& options)
 {
+    // export --levels all writes level N of a texture as NAME.levelN.png
+    // beside NAME.png: given with it, such a picture is that level.
+    std::map<std::string, size_t> pngByStem; // folded stem -> path index
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (isPngName(paths[i].c_str()))
+            pngByStem.emplace(foldedName(stemOf(paths[i]).c_str()), i);
+    std::map<size_t, std::map<unsigned, size_t>> levelPaths; // base path -> level -> path
+    std::vector<bool> isLevel(paths.size(), false);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        unsigned level = 0;
+        std::string base;
+        if (!isPngName(paths[i].c_str()) || !splitLevelStem(stemOf(paths[i]), base, level))
+            continue;
+        auto owner = pngByStem.find(foldedName(base.c_str()));
+        if (owner == pngByStem.end() || owner->second == i)
+            continue;
+        if (!levelPaths[owner->second].emplace(level, i).second)
+            throw RsString("%s gives level %u of %s a second time", 256, paths[i].c_str(), level,
+                           paths[owner->second].c_str());
+        isLevel[i] = true;
+    }
+
     std::vector<TxdRasterTexture> gathered;
     std::vector<const char*> from; // the file each texture came from
-    for (const RsString& path : paths) {
-        gather(path, gathered);
-        from.resize(gathered.size(), path.c_str());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (isLevel[i])
+            continue;
+        gather(paths[i], gathered);
+        from.resize(gathered.size(), paths[i].c_str());
+        auto levels = levelPaths.find(i);
+        if (levels != levelPaths.end())
+            addLevelPictures(gathered.back(), paths[i], paths, levels->second);
     }
     std::map<std::string, size_t> named;
     for (size_t i = 0; i < gathered.size(); ++i) {

@@ -135,3 +135,57 @@ TEST(TxdPack, PalettisedTxdTexturesTellTheirDepth)
     EXPECT_EQ(set[1].sourceDepth, 8);
     EXPECT_EQ(set[2].sourceDepth, 0);
 }
+
+TEST(TxdPack, LevelPicturesBesideTheirTextureAreItsLevels)
+{
+    // As export --levels all writes them: NAME.png, NAME.level1.png, ...
+    TempDir dir;
+    const Bytes level0 = gradientPicture(8, 4, 1), level1 = gradientPicture(4, 2, 2, true),
+                level2 = gradientPicture(2, 1, 3, true);
+    writeFile(dir.file("wall.png"), pngFile(8, 4, level0));
+    writeFile(dir.file("wall.level1.png"), pngFile(4, 2, level1));
+    writeFile(dir.file("wall.level2.png"), pngFile(2, 1, level2));
+    writeFile(dir.file("lone.level1.png"), pngFile(4, 4, gradientPicture(4, 4, 4)));
+    const TextureSet set = packTxdTextures(
+        pathsOf({dir.file("wall.level2.png"), dir.file("wall.png"), dir.file("wall.level1.png"),
+                 dir.file("lone.level1.png")}),
+        "out", {});
+    // A level picture whose texture isn't given is a texture of its own.
+    ASSERT_EQ(set.count(), 2u);
+    EXPECT_STREQ(set[0].name.c_str(), "wall");
+    EXPECT_STREQ(set[1].name.c_str(), "lone.level1");
+    ASSERT_EQ(set[0].mipSizes.count, 3u);
+    unsigned at = 0;
+    const Bytes* expected[] = {&level0, &level1, &level2};
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(decodeLevel(set[0], i, set[0].raster.bytes() + at, set[0].mipSizes.data[i]).pixels, *expected[i])
+            << i;
+        at += set[0].mipSizes.data[i];
+    }
+
+    // A gap or a wrong size fails, naming the picture.
+    writeFile(dir.file("gap.png"), pngFile(8, 8, gradientPicture(8, 8, 5)));
+    writeFile(dir.file("gap.level2.png"), pngFile(2, 2, gradientPicture(2, 2, 6)));
+    writeFile(dir.file("odd.png"), pngFile(8, 8, gradientPicture(8, 8, 7)));
+    writeFile(dir.file("odd.level1.png"), pngFile(2, 2, gradientPicture(2, 2, 8)));
+    const struct {
+        std::vector<std::string> files;
+        std::string message;
+    } cases[] = {
+        {{"gap.png", "gap.level2.png"}, "DIR/gap.level2.png is given without level 1 of the same texture before it"},
+        {{"odd.png", "odd.level1.png"}, "DIR/odd.level1.png is 2 x 2 pixels: level 1 of its texture is 4 x 4"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> files;
+        for (const std::string& file : c.files)
+            files.push_back(dir.file(file));
+        try {
+            packTxdTextures(pathsOf(files), "out", {});
+            ADD_FAILURE() << c.files[1];
+        } catch (const RsString& failure) {
+            std::string expected = c.message;
+            expected.replace(expected.find("DIR"), 3, dir.path());
+            EXPECT_EQ(std::string(failure.c_str()), expected);
+        }
+    }
+}

@@ -3,6 +3,9 @@
 // sources kept as PAL4 or PAL8 whose pixels are exactly the source's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/BufferStream.h"
 #include "formats/Formats.h"
 #include "formats/TxdOutput.h"
@@ -229,5 +232,58 @@ TEST(TxdTargetWrite, Direct3D8TargetsWriteTheGamesFields)
         }
         // rw-parser's own decode of the 32-bit level: the source's pixels.
         EXPECT_EQ(parsed.textures[2].level0, levelsOf(original[2])[0].pixels);
+    }
+}
+
+TEST(TxdTargetWrite, CompressedChainsReadTheSameInRwParser)
+{
+    if (!rwParserAvailable())
+        GTEST_SKIP() << "node or rw-parser is not installed (tools/setup.sh installs both)";
+    NifWriter nif;
+    NifImage opaque = nifTrueColourImage(nifRgba, 32, 16, 1, 3);
+    for (size_t i = 3; i < opaque.pixels.size(); i += 4)
+        opaque.pixels[i] = 255;
+    NifImage smoke = nifTrueColourImage(nifRgba, 16, 16, 1, 4);
+    nif.addTexture("opaque.tga", opaque);
+    nif.addTexture("smoke.tga", smoke);
+    const Bytes file = nif.bytes();
+    TempDir dir;
+    for (const char* target : {"", "sa", "vc", "iii"}) {
+        SCOPED_TRACE(*target ? target : "the default");
+        TxdOutputOptions options;
+        options.target = *target ? txdTargetByName(target) : nullptr;
+        options.compression = TxdCompression::automatic;
+        options.mipmaps = true;
+        const Bytes txd = convert(file, InputFormat::bully, options);
+        const std::string path = dir.file("compressed.txd");
+        writeFile(path, txd);
+        const RwParserResult parsed = readWithRwParser(path);
+        ASSERT_TRUE(parsed.ok) << parsed.message;
+        const RwTextureDictionarySection read = [&] {
+            BufferStream in(static_cast<unsigned>(txd.size()), txd.data());
+            RwTextureDictionarySection d;
+            readTxd(in, d);
+            return d;
+        }();
+        const uint32_t stamp = options.target ? options.target->versionStamp : 0x1803FFFFu;
+        for (uint32_t s : parsed.stamps)
+            EXPECT_EQ(s, stamp);
+        EXPECT_EQ(parsed.deviceId, options.target ? options.target->deviceId : 0u);
+        ASSERT_EQ(parsed.textures.size(), 2u);
+        const unsigned levels[] = {6, 5};
+        const PixelFormat formats[] = {PixelFormat::dxt1, PixelFormat::dxt5};
+        for (unsigned i = 0; i < 2; ++i) {
+            SCOPED_TRACE(parsed.textures[i].name);
+            EXPECT_EQ(parsed.textures[i].platform, options.target ? options.target->platform : 9u);
+            EXPECT_EQ(parsed.textures[i].levelCount, levels[i]);
+            EXPECT_EQ(*pixelFormatOf(read.data[i]), formats[i]);
+            const RgbaImage ours = levelsOf(read.data[i])[0];
+            ASSERT_EQ(parsed.textures[i].level0.size(), ours.pixels.size());
+            // Decoders round interpolated colours each their own way.
+            int worst = 0;
+            for (size_t k = 0; k < ours.pixels.size(); ++k)
+                worst = std::max(worst, std::abs(int(parsed.textures[i].level0[k]) - int(ours.pixels[k])));
+            EXPECT_LE(worst, 1);
+        }
     }
 }

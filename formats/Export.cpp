@@ -4,14 +4,19 @@
 #include "formats/Export.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
 
 #include "core/FileStream.h"
+#include "core/Interruption.h"
+#include "core/WorkThreads.h"
 #include "platform/Paths.h"
 #include "texture/DdsImage.h"
 #include "texture/Decode.h"
@@ -127,23 +132,35 @@ RsString levelPicturePath(const RsString& path, unsigned level)
     return RsString((stem + ".level" + std::to_string(level) + ".png").c_str());
 }
 
-void exportTexture(const TextureSet& set, unsigned index, const RsString& path, PictureFormat format,
-                   bool allLevels)
+namespace {
+
+// A picture file made and not yet written.
+struct PictureFile {
+    RsString path;
+    std::vector<uint8_t> bytes;
+};
+
+// The files of texture `index` (PNG: level 0, and with allLevels each
+// further level; DDS: one), made in memory.
+std::vector<PictureFile> pictureFilesOf(const TextureSet& set, unsigned index, const RsString& path,
+                                        PictureFormat format, bool allLevels)
 {
     if (index >= set.count())
         throw RsString("there is no texture %u in %s", 96, index, set.name.c_str());
     const RasterTexture& texture = set[index];
     if (texture.mipSizes.count == 0)
         throw RsString("texture %s has no mip levels", 96, texture.name.c_str());
+    std::vector<PictureFile> files;
     if (format == PictureFormat::png) {
         forEachStoredLevel(texture, [&](unsigned level, const uint8_t* bytes, unsigned size) {
             if (level != 0 && !allLevels)
                 return;
             const RgbaImage image = decodeLevel(texture, level, bytes, size);
             const RsString target = level == 0 ? path : levelPicturePath(path, level);
-            writePng(target.c_str(), image, texture.name.c_str());
+            std::vector<unsigned char> png = encodePng(image, target.c_str(), texture.name.c_str());
+            files.push_back({target, std::move(png)});
         });
-        return;
+        return files;
     }
     const std::optional<PixelFormat> pixelFormat = pixelFormatOf(texture);
     if (!pixelFormat)
@@ -169,14 +186,30 @@ void exportTexture(const TextureSet& set, unsigned index, const RsString& path, 
                            level);
         dds.levels.emplace_back(bytes, bytes + size);
     });
-    const std::vector<uint8_t> file = encodeDds(dds);
-    RsFileOutStream out(path);
-    for (size_t at = 0; at < file.size();) {
-        const unsigned piece = static_cast<unsigned>(std::min<size_t>(file.size() - at, 1u << 30));
-        out.write(file.data() + at, piece);
-        at += piece;
+    files.push_back({path, encodeDds(dds)});
+    return files;
+}
+
+// Writes each file whole, by way of a temporary file beside it.
+void writeFiles(const std::vector<PictureFile>& files)
+{
+    for (const PictureFile& file : files) {
+        RsFileOutStream out(file.path);
+        for (size_t at = 0; at < file.bytes.size();) {
+            const unsigned piece = static_cast<unsigned>(std::min<size_t>(file.bytes.size() - at, 1u << 30));
+            out.write(file.bytes.data() + at, piece);
+            at += piece;
+        }
+        out.commit();
     }
-    out.commit();
+}
+
+} // namespace
+
+void exportTexture(const TextureSet& set, unsigned index, const RsString& path, PictureFormat format,
+                   bool allLevels)
+{
+    writeFiles(pictureFilesOf(set, index, path, format, allLevels));
 }
 
 std::vector<RsString> exportTextures(const TextureSet& set, const RsString& folder, PictureFormat format,
@@ -187,15 +220,74 @@ std::vector<RsString> exportTextures(const TextureSet& set, const RsString& fold
     std::filesystem::create_directories(target, error);
     if (!std::filesystem::is_directory(target, error))
         throw RsString("failed to create directory %s", 256, folder.c_str());
-    std::vector<RsString> paths;
     const std::vector<RsString> names = exportNames(set, format);
-    for (unsigned i = 0; i < set.count(); ++i) {
-        const RsString path(platform::utf8Path(target / platform::nativePath(names[i].c_str())).c_str());
-        exportTexture(set, i, path, format, allLevels);
-        paths.push_back(path);
-        if (written && !written(i, path))
-            break;
-    }
+    const unsigned count = set.count();
+
+    // The pictures are decoded and encoded on the pool's threads, and
+    // written, and told to `written`, in texture order, one texture at a
+    // time, by whichever thread finishes the one all before it waited for:
+    // the files, the calls and a failure are those of a loop in order. A
+    // picture made ahead waits in memory; at most `ahead` are made past the
+    // last one written.
+    std::vector<std::vector<PictureFile>> made(count);
+    std::vector<std::exception_ptr> failures(count);
+    std::vector<bool> madeYet(count, false);
+    std::vector<RsString> paths;
+    std::exception_ptr failure;
+    std::mutex listing;
+    size_t listed = 0;
+    bool ended = false;
+    std::atomic<size_t> listedSoFar{0};
+    std::atomic<bool> stopped{false};
+    WorkThreads& pool = WorkThreads::shared();
+    const size_t ahead = 2 * size_t(pool.threadCount());
+    WorkLimits limits;
+    limits.stop = [&] { return stopped.load(); };
+    limits.ready = [&](size_t i) { return i < listedSoFar.load() + ahead; };
+    pool.run(count, limits, [&](size_t i) {
+        const unsigned index = static_cast<unsigned>(i);
+        try {
+            // A request to stop starts no further picture; those made stay whole.
+            stopIfInterrupted();
+            const RsString path(platform::utf8Path(target / platform::nativePath(names[i].c_str())).c_str());
+            made[i] = pictureFilesOf(set, index, path, format, allLevels);
+        } catch (...) {
+            failures[i] = std::current_exception();
+            stopped = true;
+        }
+        std::lock_guard<std::mutex> hold(listing);
+        madeYet[i] = true;
+        const size_t before = listed;
+        while (!ended && listed < count && madeYet[listed]) {
+            const size_t n = listed;
+            if (failures[n]) {
+                failure = failures[n];
+                ended = true;
+                break;
+            }
+            try {
+                writeFiles(made[n]);
+            } catch (...) {
+                failure = std::current_exception();
+                ended = true;
+                break;
+            }
+            const RsString path = made[n].front().path;
+            made[n] = std::vector<PictureFile>();
+            paths.push_back(path);
+            ++listed;
+            if (written && !written(static_cast<unsigned>(n), path))
+                ended = true;
+        }
+        if (ended)
+            stopped = true;
+        if (listed != before) {
+            listedSoFar = listed;
+            pool.wake();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
     return paths;
 }
 

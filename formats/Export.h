@@ -40,9 +40,13 @@ void exportTexture(const TextureSet& set, unsigned index, const RsString& path, 
 RsString levelPicturePath(const RsString& path, unsigned level);
 
 // Every texture into `folder` (created when missing); returns the paths
-// written, in order (further PNG levels not listed). `written`, when given,
-// is called after each picture with its index and path; when it returns
-// false no further picture is written.
+// written, in order (further PNG levels not listed). The pictures are made
+// on the pool's threads and written in texture order, each file whole.
+// `written`, when given, is called after each picture with its index and
+// path, in order and one call at a time, from whichever of the pool's
+// threads wrote it; when it returns false no further picture is written.
+// After an interrupt request no further picture starts and the export
+// fails with "interrupted" once the pictures before are written.
 std::vector<RsString> exportTextures(const TextureSet& set, const RsString& folder, PictureFormat format,
                                      bool allLevels = false,
                                      const std::function<bool(unsigned index, const RsString& path)>& written = {});

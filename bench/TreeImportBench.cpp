@@ -1,9 +1,10 @@
 // A whole game's pictures going back in: Manhunt 2 dictionaries of every
 // platform shaped like the games' (many small textures, a few large ones;
 // PC DXT1, DXT5 and 32-bit with full chains, PS2 and PSP 4- and 8-bit
-// palettes, Wii CMPR with and without an IA8 alpha image and RGBA8), each
-// texture replaced by a PNG picture of twice its sides, as an upscaling
-// texture pack does. Three ways over the same files, in the same run:
+// palettes, Wii CMPR with and without an IA8 alpha image and RGBA8), and
+// Stories PS2 dictionaries of the same shape (swizzled 4- and 8-bit
+// palettes, one 32-bit texture), each texture replaced by a PNG picture of
+// twice its sides, as an upscaling texture pack does. Three ways over the same files, in the same run:
 //
 //   BM_TreeEncodeOneThread  the reference: only the encoding of the levels
 //                           the import writes (DXT blocks, palettes, 32-bit
@@ -40,6 +41,7 @@
 #include "tests/support/Mh2ConsoleWriter.h"
 #include "tests/support/Mh2Writer.h"
 #include "tests/support/PictureWriter.h"
+#include "tests/support/StoriesWriter.h"
 #include "tests/support/TestPictures.h"
 #include "texture/Encode.h"
 #include "texture/MipChain.h"
@@ -49,8 +51,11 @@ using namespace korvel_test;
 
 namespace {
 
-enum Platform { pc = 0, ps2 = 1, psp = 2, wii = 3, every = 4 };
-const char* const platformNames[] = {"pc", "ps2", "psp", "wii", "every"};
+// "every" is Manhunt 2's four platforms, a game's whole tree; the Stories
+// games' PS2 dictionaries are timed on their own.
+enum Platform { pc = 0, ps2 = 1, psp = 2, wii = 3, every = 4, stories = 5 };
+const char* const platformNames[] = {"pc", "ps2", "psp", "wii", "every", "stories"};
+constexpr unsigned platformCount = 6;
 
 struct CountingOut final : RsOutStream {
     void write(const void*, unsigned count) override { written += count; }
@@ -96,6 +101,14 @@ RgbaImage pictureFor(unsigned t, const Side& side, bool translucent, unsigned se
     return makePicture(kind, side.width * 2, side.height * 2, seed * 100 + t);
 }
 
+unsigned log2Of(unsigned side)
+{
+    unsigned k = 0;
+    while ((1u << k) < side)
+        ++k;
+    return k;
+}
+
 uint64_t chainPixels(const RgbaImage& picture, unsigned levels)
 {
     uint64_t pixels = 0;
@@ -108,7 +121,7 @@ GameFile makeFile(Platform platform, unsigned seed)
 {
     GameFile file;
     file.platform = platform;
-    file.name = std::string(platformNames[platform]) + std::to_string(seed) + ".tex";
+    file.name = std::string(platformNames[platform]) + std::to_string(seed) + (platform == stories ? ".chk" : ".tex");
     std::vector<bool> translucent(sideCount);
     std::vector<unsigned> pictureLevels(sideCount);
     std::vector<Encoding> encodings(sideCount);
@@ -144,6 +157,30 @@ GameFile makeFile(Platform platform, unsigned seed)
             encodings[t] = depth == 4 ? Encoding::palette4 : Encoding::palette8;
         }
         file.bytes = writeMh2Console(textures, console);
+    } else if (platform == stories) {
+        ChkFile chk;
+        chk.record = ChkRecord::ps2Long;
+        chk.relocationTable = true;
+        for (unsigned t = 0; t < sideCount; ++t) {
+            const Side& s = sides[t];
+            // 8-bit for most, 4-bit for every third, the smallest 32-bit;
+            // three swizzled levels, and a new size gets its full chain.
+            const unsigned widthBits = log2Of(s.width), heightBits = log2Of(s.height);
+            const std::string name = "t" + std::to_string(t);
+            if (t == sideCount - 1) {
+                chk.textures.push_back(trueColourTexture(name, widthBits, heightBits, true, seed + t, false, 3,
+                                                         chk.record));
+                encodings[t] = Encoding::argb;
+            } else {
+                const unsigned depth = t % 3 == 2 ? 4 : 8;
+                chk.textures.push_back(
+                    palettisedTexture(name, widthBits, heightBits, depth, 3, 0x7, seed + t, chk.record));
+                encodings[t] = depth == 4 ? Encoding::palette4 : Encoding::palette8;
+            }
+            translucent[t] = t % 5 == 0;
+            pictureLevels[t] = std::min(fullChainLength(s.width * 2, s.height * 2), 15u);
+        }
+        file.bytes = writeChk(chk);
     } else {
         std::vector<WiiTexture> textures;
         for (unsigned t = 0; t < sideCount; ++t) {
@@ -173,7 +210,8 @@ GameFile makeFile(Platform platform, unsigned seed)
     }
 
     BufferStream in(static_cast<unsigned>(file.bytes.size()), file.bytes.data());
-    const std::vector<RsString> names = exportNames(readTextures(in, "bench", InputFormat::manhunt2), PictureFormat::png);
+    const std::vector<RsString> names = exportNames(
+        readTextures(in, "bench", platform == stories ? InputFormat::stories : InputFormat::manhunt2), PictureFormat::png);
     for (unsigned t = 0; t < sideCount; ++t) {
         Replacement r;
         r.picture = pictureFor(t, sides[t], translucent[t], seed);
@@ -196,7 +234,7 @@ const std::vector<GameFile>& gameFiles()
     static const std::vector<GameFile> files = [] {
         std::vector<GameFile> made;
         for (unsigned seed = 1; seed <= 3; ++seed)
-            for (Platform platform : {pc, ps2, psp, wii})
+            for (Platform platform : {pc, ps2, psp, wii, stories})
                 made.push_back(makeFile(platform, seed * 1000));
         return made;
     }();
@@ -207,7 +245,7 @@ std::vector<const GameFile*> filesOf(Platform platform)
 {
     std::vector<const GameFile*> chosen;
     for (const GameFile& file : gameFiles())
-        if (platform == every || file.platform == platform)
+        if (platform == every ? file.platform != stories : file.platform == platform)
             chosen.push_back(&file);
     return chosen;
 }
@@ -237,8 +275,8 @@ struct Chains {
 
 const Chains& chainsOf(Platform platform)
 {
-    static Chains chains[5];
-    static bool made[5] = {};
+    static Chains chains[platformCount];
+    static bool made[platformCount] = {};
     if (!made[platform]) {
         for (const GameFile* file : filesOf(platform))
             for (const Replacement& r : file->replaced) {
@@ -282,7 +320,7 @@ void encodeOnOneThread(const Chains& chains)
 // machine runs.
 double referenceRate(Platform platform)
 {
-    static double rates[5] = {};
+    static double rates[platformCount] = {};
     if (rates[platform] == 0) {
         const Chains& chains = chainsOf(platform);
         const std::clock_t start = std::clock();
@@ -387,7 +425,7 @@ void BM_TreeImport(benchmark::State& state)
 
 void platforms(benchmark::internal::Benchmark* benchmark)
 {
-    for (int platform : {every, pc, ps2, psp, wii})
+    for (int platform : {every, pc, ps2, psp, wii, stories})
         benchmark->Arg(platform);
     benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 }

@@ -8,11 +8,14 @@
 #include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 #include "core/FileStream.h"
 #include "core/RsStream.h"
 #include "core/RsString.h"
+#include "platform/Interrupt.h"
 
 namespace {
 
@@ -37,29 +40,177 @@ std::vector<unsigned char> textChunk(const std::string& keyword, const std::stri
     return chunk;
 }
 
+// libpng reports a failure through its error callback, which must not
+// return; it jumps back to the setjmp of the function that called libpng.
+// That function holds only plain locals, so the jump skips no destructor.
+struct PngWriting {
+    std::vector<unsigned char> bytes;
+    char reason[160] = {};
+};
+
+void onPngError(png_structp png, png_const_charp message)
+{
+    PngWriting* writing = static_cast<PngWriting*>(png_get_error_ptr(png));
+    std::snprintf(writing->reason, sizeof writing->reason, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+void onPngWrite(png_structp png, png_bytep data, size_t length)
+{
+    PngWriting* writing = static_cast<PngWriting*>(png_get_io_ptr(png));
+    bool full = false;
+    try {
+        writing->bytes.insert(writing->bytes.end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        full = true;
+    }
+    if (full)
+        png_error(png, "out of memory");
+}
+
+void onPngFlush(png_structp) {}
+
+// An interrupt request is looked at before each band of rows: a row of a
+// 4096-pixel picture takes about a millisecond to filter and compress.
+constexpr unsigned rowsPerBand = 16;
+
+enum class RowsWritten { all, failed, interrupted };
+
+// Writes the PNG row by row, as libpng's simplified writer does for 8-bit
+// RGBA (an sRGB chunk, default filters and compression), so the bytes are
+// the same as before, but stops between bands on an interrupt request.
+RowsWritten writeRows(const RgbaImage& image, PngWriting& writing)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writing, onPngError, onPngWarning);
+    if (png == nullptr) {
+        std::snprintf(writing.reason, sizeof writing.reason, "out of memory");
+        return RowsWritten::failed;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(writing.reason, sizeof writing.reason, "out of memory");
+        return RowsWritten::failed;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return RowsWritten::failed;
+    }
+    png_set_write_fn(png, &writing, onPngWrite, onPngFlush);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    const size_t rowBytes = size_t(image.width) * 4;
+    for (png_uint_32 y = 0; y < image.height; ++y) {
+        if (y % rowsPerBand == 0 && platform::interrupted()) {
+            png_destroy_write_struct(&png, &info);
+            return RowsWritten::interrupted;
+        }
+        png_write_row(png, image.pixels.data() + y * rowBytes);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return RowsWritten::all;
+}
+
+// Reading from memory: the bytes left of the file.
+struct PngReading {
+    const uint8_t* at;
+    size_t left;
+    char reason[160] = {};
+};
+
+void onPngRead(png_structp png, png_bytep data, size_t length)
+{
+    PngReading* reading = static_cast<PngReading*>(png_get_io_ptr(png));
+    if (length > reading->left)
+        png_error(png, "Read Error: truncated data");
+    std::memcpy(data, reading->at, length);
+    reading->at += length;
+    reading->left -= length;
+}
+
+void onPngReadError(png_structp png, png_const_charp message)
+{
+    PngReading* reading = static_cast<PngReading*>(png_get_error_ptr(png));
+    std::snprintf(reading->reason, sizeof reading->reason, "%s", message);
+    png_longjmp(png, 1);
+}
+
+enum class RowsRead { all, failed, interrupted };
+
+// Reads the PNG into `pixels` (width x height x 4 bytes, sized by the
+// caller from the checked header) row by row, through the transforms
+// libpng's simplified reader sets for 8-bit sRGB RGBA, so the pixels are
+// those it gives, but stops between bands of rows on an interrupt request.
+RowsRead readRows(PngReading& reading, png_uint_32 width, png_uint_32 height, unsigned char* pixels)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, onPngReadError, onPngWarning);
+    if (png == nullptr) {
+        std::snprintf(reading.reason, sizeof reading.reason, "out of memory");
+        return RowsRead::failed;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(reading.reason, sizeof reading.reason, "out of memory");
+        return RowsRead::failed;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return RowsRead::failed;
+    }
+    png_set_read_fn(png, &reading, onPngRead);
+    png_set_benign_errors(png, 1);
+    png_read_info(png, info);
+    if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height)
+        png_error(png, "the header changed");
+    const png_byte colourType = png_get_color_type(png, info);
+    const bool hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_set_expand(png);
+    if ((colourType & PNG_COLOR_MASK_COLOR) == 0)
+        png_set_gray_to_rgb(png);
+    png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    if (!hasAlpha)
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    if (png_get_bit_depth(png, info) == 16)
+        png_set_scale_16(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4)
+        png_error(png, "unexpected row size");
+    const size_t rowBytes = size_t(width) * 4;
+    unsigned rows = 0;
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y, ++rows) {
+            if (rows % rowsPerBand == 0 && platform::interrupted()) {
+                png_destroy_read_struct(&png, &info, nullptr);
+                return RowsRead::interrupted;
+            }
+            png_read_row(png, pixels + y * rowBytes, nullptr);
+        }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return RowsRead::all;
+}
+
 } // namespace
 
 std::vector<unsigned char> encodePng(const RgbaImage& image, const std::string& path, const std::string& textureName)
 {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = image.width;
-    png.height = image.height;
-    png.format = PNG_FORMAT_RGBA;
-    // The first call measures the PNG, the second writes it.
-    png_alloc_size_t size = 0;
-    std::vector<unsigned char> encoded;
-    bool written = png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr) != 0;
-    if (written) {
-        encoded.resize(size);
-        written = png_image_write_to_memory(&png, encoded.data(), &size, 0, image.pixels.data(), 0, nullptr) != 0;
-    }
-    std::string reason = written ? std::string() : std::string(png.message);
-    png_image_free(&png);
-    if (!written)
-        throw RsString("failed to write file %s: %s", 128, path.c_str(), reason.c_str());
-    encoded.resize(size);
+    if (image.width == 0 || image.height == 0 || image.pixels.size() != size_t(image.width) * image.height * 4)
+        throw RsString("failed to write file %s: the picture is %u x %u pixels", 128, path.c_str(), image.width,
+                       image.height);
+    PngWriting writing;
+    const RowsWritten result = writeRows(image, writing);
+    if (result == RowsWritten::interrupted)
+        throw RsString("interrupted");
+    if (result != RowsWritten::all)
+        throw RsString("failed to write file %s: %s", 128, path.c_str(), writing.reason);
+    std::vector<unsigned char> encoded = std::move(writing.bytes);
     if (!textureName.empty() && encoded.size() >= headerEnd) {
         const std::vector<unsigned char> chunk = textChunk(pngTextureKeyword, textureName);
         encoded.insert(encoded.begin() + headerEnd, chunk.begin(), chunk.end());
@@ -127,24 +278,15 @@ PngPicture decodePng(const uint8_t* bytes, size_t size, const std::string& path)
         throw RsString("%s is a truncated PNG file: its image data are too short for %u rows", 256, path.c_str(),
                        height);
 
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes, size)) {
-        std::string reason = png.message;
-        png_image_free(&png);
-        throw RsString("%s can't be read as a PNG file: %s", 256, path.c_str(), reason.c_str());
-    }
-    png.format = PNG_FORMAT_RGBA;
     RgbaImage& image = picture.image;
-    image.width = png.width;
-    image.height = png.height;
-    image.pixels.resize(size_t(png.width) * png.height * 4);
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-        std::string reason = png.message;
-        png_image_free(&png);
-        throw RsString("%s can't be read as a PNG file: %s", 256, path.c_str(), reason.c_str());
-    }
-    png_image_free(&png);
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(size_t(width) * height * 4);
+    PngReading reading{bytes, size};
+    const RowsRead result = readRows(reading, width, height, image.pixels.data());
+    if (result == RowsRead::interrupted)
+        throw RsString("interrupted");
+    if (result != RowsRead::all)
+        throw RsString("%s can't be read as a PNG file: %s", 256, path.c_str(), reading.reason);
     return picture;
 }

@@ -1,6 +1,6 @@
 // Interrupt requests stop long work at its next step: encoding between bands
 // of block rows, level filtering between levels, quantising inside
-// libimagequant, and a whole import of large pictures when the request comes
+// libimagequant, PNG writing between bands of rows, and a whole import of large pictures when the request comes
 // from another thread while it runs.
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "texture/Encode.h"
 #include "texture/MipChain.h"
 #include "texture/Palette.h"
+#include "texture/PngImage.h"
 
 using namespace korvel_test;
 
@@ -54,6 +55,7 @@ TEST(Interrupt, LongWorkStopsOnARequestAndRunsAgainWithout)
         {"level filtering", [&] { buildMipChain(picture, 10); }},
         // More colours than the palette holds: libimagequant's own work.
         {"quantising", [&] { quantiseLevels({picture}, 256); }},
+        {"PNG encoding", [&] { encodePng(picture, "p.png"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

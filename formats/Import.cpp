@@ -428,6 +428,22 @@ std::unique_ptr<RwTextureNativeSection> fromPicture(const RgbaImage& picture,
     // The sides a DXT1 texture needs hold for a Wii CMPR texture whose
     // picture is given as 32-bit pixels below.
     requirePictureSides(format, formName, picture.width, picture.height, original, path);
+    // Bully's DXT1 pixel format declares no alpha, so the game (and the
+    // reader) take its blocks as opaque: a picture with any alpha below 255
+    // goes into the format that declares it, DXT5, unless --format asks for
+    // DXT1.
+    if (format == PixelFormat::dxt1 && dynamic_cast<const NifTexture*>(&original)) {
+        bool clear = anyTranslucent(picture);
+        for (const auto& level : levelPictures)
+            clear = clear || anyTranslucent(level.second);
+        if (clear && options.format)
+            throw message("%s has pixels with alpha below 255, which the Bully DXT1 texture %s can't show (a Bully "
+                          "DXT1 texture declares no alpha, so its pixels are drawn opaque): import it without "
+                          "--format, which stores it as DXT5, or make every alpha 255",
+                          path.c_str(), original.name.c_str());
+        if (clear)
+            format = PixelFormat::dxt5;
+    }
     if (format == PixelFormat::dxt1) {
         bool partial = hasPartialAlpha(picture);
         for (const auto& level : levelPictures)
@@ -979,6 +995,24 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
         if (removed[i] && (replacements[i] || base.count(static_cast<unsigned>(i))))
             throw message("the texture %s is both replaced and removed: nothing was written",
                           target->textures[i]->name.c_str());
+    // The Wii's limits fail here, naming the picture, before anything is
+    // encoded or told done.
+    if (target->kind == Target::manhunt2Wii) {
+        for (size_t i = 0; i < fromTxd; ++i)
+            if (written[i].changed) {
+                const RwTextureNativeSection& texture = *replacements[written[i].index];
+                requireWiiSize(texture.name.c_str(), texture.width, texture.height);
+            }
+        for (const auto& [index, picture] : base) {
+            try {
+                requireWiiSize(textures[index]->name.c_str(),
+                               picture->dds ? picture->ddsImage.width : picture->png.image.width,
+                               picture->dds ? picture->ddsImage.height : picture->png.image.height);
+            } catch (const RsString& failure) {
+                throw message("%s: %s", picture->path.c_str(), failure.c_str());
+            }
+        }
+    }
     if (options.texturesFound)
         options.texturesFound(static_cast<unsigned>(written.size() + base.size()));
     for (size_t i = 0; i < fromTxd; ++i)
@@ -1037,6 +1071,11 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
                                byTexture[listed].first});
             if (made[listed])
                 target->noteForm(written.back(), *made[listed]);
+            // A picture with alpha for a Bully DXT1 texture went into DXT5
+            // (fromPicture): the only way its format changes without --format.
+            if (made[listed] && target->kind == Target::bully && !options.format && !byTexture[listed].second->dds &&
+                textures[byTexture[listed].first]->dxtVersion == 1 && made[listed]->dxtVersion == 5)
+                written.back().newForm = "DXT5: a Bully DXT1 texture declares no alpha";
             if (options.textureDone)
                 options.textureDone(written.back());
         }

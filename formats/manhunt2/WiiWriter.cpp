@@ -232,6 +232,13 @@ std::string wiiReplacedForm(const uint8_t* tpl, const RsTexture& texture, uint32
     return wiiFormName(form.format, form.alphaImage);
 }
 
+void requireWiiSize(const char* name, unsigned width, unsigned height)
+{
+    if (width > 1024 || height > 1024)
+        throw RsString("the texture %s is %u x %u pixels: a Wii TPL holds sides of at most 1024", 128, name, width,
+                       height);
+}
+
 void rewriteTdct(BufferStream& result, BufferStream& original, const Tcdt& tcdt,
                  const std::vector<const RwTextureNativeSection*>& replacements, const std::vector<uint32_t>& wanted)
 {
@@ -245,9 +252,7 @@ void rewriteTdct(BufferStream& result, BufferStream& original, const Tcdt& tcdt,
         if (!replacements[i])
             return;
         const RwTextureNativeSection& texture = *replacements[i];
-        if (texture.width > 1024 || texture.height > 1024)
-            throw RsString("the texture %s is %u x %u pixels: a Wii TPL holds sides of at most 1024", 128,
-                           texture.name.c_str(), texture.width, texture.height);
+        requireWiiSize(texture.name.c_str(), texture.width, texture.height);
         const uint32_t tplAt = loadBE32(in + tcdt.recordOffsets.data[i] + wiiRecord::tpl);
         tpls[i] = TplBuilder(originalTpl(in + tplAt), texture, i < wanted.size() ? wanted[i] : wiiOriginalForm).bytes();
     });

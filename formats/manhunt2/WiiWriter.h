@@ -14,6 +14,10 @@
 // wanted[i] for a texture that keeps the form of the original.
 constexpr uint32_t wiiOriginalForm = 0xFFFFFFFF;
 
+// Fails, naming the texture, for sides the Wii can't store: a TPL image
+// holds sides of at most 1024.
+void requireWiiSize(const char* name, unsigned width, unsigned height);
+
 // The plain dictionary `original` (inflated when the file was compressed),
 // read by the reader as `tcdt`, with texture i replaced by `replacements[i]`;
 // nullptr keeps its record and TPL byte for byte. Texture i is stored in the

@@ -1,17 +1,21 @@
 // Alpha after an import: whatever a file says about alpha (a TXD native's
 // raster format and alpha flag, a Manhunt 2 PC pixel block's DDS pixel
-// format) must describe the pixels written, so that Korvel's listing, its
+// format, a Bully NiPixelData format) must describe the pixels written, so that Korvel's listing, its
 // decoder (what export writes) and an independent reader (rw-parser) agree.
 #include <gtest/gtest.h>
 
 #include "core/FileStream.h"
+#include "formats/FileSummary.h"
 #include "formats/Import.h"
+#include "formats/bully/Nft.h"
 #include "formats/manhunt2/Tcdt.h"
 #include "rw/TextureDictionary.h"
 #include "rw/TxdSummary.h"
 #include "texture/Decode.h"
+#include "tests/support/Failure.h"
 #include "tests/support/Files.h"
 #include "tests/support/Mh2Writer.h"
+#include "tests/support/NifWriter.h"
 #include "tests/support/PictureWriter.h"
 #include "tests/support/RwParser.h"
 #include "tests/support/TxdBytes.h"
@@ -155,4 +159,62 @@ TEST(ImportAlpha, Mh2PcBlocksDeclareTheirAlpha)
         file.commit();
     }
     expectAgreement(converted, {{"crate", 0x0100, true}, {"sign", 0x0500, true}, {"floor", 0x0200, false}});
+}
+
+// Bully's DXT1 format declares no alpha, so the reader gives it none: a
+// picture with alpha below 255 (cut-out or translucent) for a DXT1 texture
+// goes into DXT5, which declares it, and says so; an opaque one stays DXT1.
+// --format dxt1 with such a picture fails rather than lose its alpha.
+TEST(ImportAlpha, BullyDxt1TakesDxt5ForAlpha)
+{
+    TempDir dir;
+    const std::string game = dir.file("game.nft");
+    NifWriter nif;
+    nif.addTexture("Brick_d", nifDxtImage(nifDxt1, 16, 16, 3, 1));
+    nif.addTexture("Glow_d", nifDxtImage(nifDxt1, 8, 8, 1, 2));
+    nif.addTexture("Wall_d", nifDxtImage(nifDxt1, 8, 8, 2, 3));
+    writeFile(game, nif.bytes());
+    writeFile(dir.file("Brick_d.png"), namedPng("Brick_d", 16, 16, Alpha::cutOut));
+    writeFile(dir.file("Glow_d.png"), namedPng("Glow_d", 8, 8, Alpha::translucent));
+    writeFile(dir.file("Wall_d.png"), namedPng("Wall_d", 8, 8, Alpha::opaque));
+    const std::vector<RsString> files = {dir.file("Brick_d.png").c_str(), dir.file("Glow_d.png").c_str(),
+                                         dir.file("Wall_d.png").c_str()};
+    const std::string out = dir.file("out.nft");
+    GameFileImport import(game.c_str(), files, ImportOptions());
+    import.write(out.c_str());
+    const char* note = "DXT5: a Bully DXT1 texture declares no alpha";
+    ASSERT_EQ(import.textures().size(), 3u);
+    EXPECT_STREQ(import.textures()[0].newForm.c_str(), note);
+    EXPECT_STREQ(import.textures()[1].newForm.c_str(), note);
+    EXPECT_STREQ(import.textures()[2].newForm.c_str(), "");
+
+    // info, the file read again, and its conversion read by Korvel and by
+    // rw-parser.
+    const FileSummary summary = summariseFile(out.c_str());
+    ASSERT_EQ(summary.textures.size(), 3u);
+    EXPECT_TRUE(summary.textures[0].hasAlpha);
+    EXPECT_TRUE(summary.textures[1].hasAlpha);
+    EXPECT_FALSE(summary.textures[2].hasAlpha);
+    Nft nft;
+    nft.load(out.c_str(), true);
+    ASSERT_EQ(nft.count, 3u);
+    EXPECT_EQ(nft.data[0].dxtVersion, 5);
+    EXPECT_EQ(nft.data[0].mipSizes.count, 3u);
+    EXPECT_EQ(nft.data[1].dxtVersion, 5);
+    EXPECT_EQ(nft.data[2].dxtVersion, 1);
+    const std::string converted = dir.file("converted.txd");
+    {
+        RsFileOutStream file(converted.c_str());
+        nft.writeTxd(file);
+        file.commit();
+    }
+    expectAgreement(converted, {{"Brick_d", 0x0300, true}, {"Glow_d", 0x0300, true}, {"Wall_d", 0x0200, false}});
+
+    ImportOptions dxt1;
+    dxt1.format = PixelFormat::dxt1;
+    EXPECT_EQ(failureOf([&] { GameFileImport(game.c_str(), {files[0]}, dxt1); }),
+              dir.file("Brick_d.png") +
+                  " has pixels with alpha below 255, which the Bully DXT1 texture Brick_d can't show (a Bully DXT1 "
+                  "texture declares no alpha, so its pixels are drawn opaque): import it without --format, which "
+                  "stores it as DXT5, or make every alpha 255");
 }

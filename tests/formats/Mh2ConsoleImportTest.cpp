@@ -390,6 +390,23 @@ TEST(Mh2ConsoleImport, SizeFailuresNamePicture)
               "edits/fence.png: the texture fence is 128 x 6 pixels: the PSP stores 4-bit textures in tiles of 8 "
               "rows, so it takes heights that are multiples of 8 (8, 16, 24, ... 1024), or any height for textures "
               "at most 32 pixels wide");
+
+    // The Wii's limit fails as the picture is paired, before any texture is
+    // encoded or told done.
+    named.textureName = "wall_brick";
+    files[0].path = "edits/wall_brick.png";
+    const Bytes wide = pngFile(2048, 16, gradientPicture(2048, 16, 5, true), named);
+    files[0].bytes = BufferStream(static_cast<unsigned>(wide.size()), wide.data());
+    const Bytes wii = wiiSamplePlain();
+    unsigned told = 0;
+    ImportOptions counted;
+    counted.textureDone = [&](const WrittenTexture&) { ++told; };
+    EXPECT_EQ(failureOf([&] {
+                  GameFileImport("wii.tex", wii.data(), static_cast<unsigned>(wii.size()), files, counted);
+              }),
+              "edits/wall_brick.png: the texture wall_brick is 2048 x 16 pixels: a Wii TPL holds sides of at most "
+              "1024");
+    EXPECT_EQ(told, 0u);
 }
 
 namespace {

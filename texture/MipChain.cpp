@@ -2,10 +2,15 @@
 // compiled here, once for the project.
 //
 // Every level is filtered from level 0 itself, not from the level above, so
-// filtering errors do not add up down the chain. stb_image_resize turns sRGB
-// colour into linear light, weights each pixel's colour by its alpha (with a
-// tiny floor, so wholly transparent regions keep their own colour) and
-// filters alpha linearly, as a channel of its own.
+// filtering errors do not add up down the chain. Level 0 is turned once into
+// linear light with its colour weighted by its alpha (plus a tiny floor, so
+// wholly transparent regions keep their own colour), as floats, and every
+// level is filtered from that buffer by stb_image_resize's float resizer;
+// alpha is filtered linearly, as a channel of its own. The conversions on
+// either side are stb_image_resize's own (its tables, its epsilon, its
+// rounding), done in the same order as its 8-bit resizer does them per call,
+// so the levels are the very bytes that resizer gives, without decoding
+// level 0 again for every level.
 //
 // Alpha-tested textures (fences, grates, leaves) lose coverage when filtered:
 // a one-pixel wire of alpha 255 over alpha 0 becomes alpha 128 and then 64,
@@ -102,6 +107,38 @@ void keepCoverage(RgbaImage& level, uint64_t target)
         level.pixels[atThreshold[k].second * 4 + 3] = 127;
 }
 
+// Level 0 as stb_image_resize's 8-bit sRGB resizer decodes it: colour
+// through its sRGB table, alpha over 255 plus its epsilon, colour times that
+// alpha.
+std::vector<float> linearPremultiplied(const RgbaImage& image)
+{
+    std::vector<float> linear(image.pixels.size());
+    for (size_t p = 0; p < image.pixels.size(); p += 4) {
+        float alpha = float(image.pixels[p + 3]) / stbir__max_uint8_as_float;
+#ifndef STBIR_NO_ALPHA_EPSILON
+        alpha += STBIR_ALPHA_EPSILON;
+#endif
+        for (size_t c = 0; c < 3; ++c)
+            linear[p + c] = stbir__srgb_uchar_to_linear_float[image.pixels[p + c]] * alpha;
+        linear[p + 3] = alpha;
+    }
+    return linear;
+}
+
+// A filtered level back to 8-bit sRGB as that resizer encodes it: colour
+// divided by alpha (the epsilon is dropped by the rounding), then through its
+// sRGB encoder; alpha clamped, scaled and rounded.
+void encodeLevel(const std::vector<float>& linear, RgbaImage& level)
+{
+    for (size_t p = 0; p < level.pixels.size(); p += 4) {
+        const float alpha = linear[p + 3];
+        const float reciprocal = alpha ? 1.0f / alpha : 0;
+        for (size_t c = 0; c < 3; ++c)
+            level.pixels[p + c] = stbir__linear_to_srgb_uchar(linear[p + c] * reciprocal);
+        level.pixels[p + 3] = static_cast<uint8_t>(static_cast<int>(stbir__saturate(alpha) * stbir__max_uint8_as_float + 0.5));
+    }
+}
+
 } // namespace
 
 unsigned fullChainLength(unsigned width, unsigned height)
@@ -134,7 +171,10 @@ std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCoun
     const bool cutOut = oneBitAlpha || isCutOut(level0);
     const uint64_t covered0 = cutOut ? coveredPixels(level0) : 0;
     std::vector<RgbaImage> chain(levelCount);
+    std::vector<float> linear0;
     try {
+        if (levelCount > 1)
+            linear0 = linearPremultiplied(level0);
         chain[0] = level0;
         for (unsigned i = 1; i < levelCount; ++i) {
             chain[i].width = levelSide(level0.width, i);
@@ -147,12 +187,17 @@ std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCoun
 
     // Each level is filtered from level 0 alone, so the levels may go to any
     // thread in any order; an interrupt request is looked at before each.
+    // Level 0's buffer is already linear and weighted by alpha, so the
+    // resizer is told so (premultiplied, linear) and only filters.
     auto filterLevel = [&](RgbaImage& level) {
-        if (!stbir_resize_uint8_generic(level0.pixels.data(), static_cast<int>(level0.width),
-                                        static_cast<int>(level0.height), 0, level.pixels.data(),
-                                        static_cast<int>(level.width), static_cast<int>(level.height), 0, 4, 3, 0,
-                                        STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB, nullptr))
+        std::vector<float> linear(level.pixels.size());
+        if (!stbir_resize_float_generic(linear0.data(), static_cast<int>(level0.width),
+                                        static_cast<int>(level0.height), 0, linear.data(),
+                                        static_cast<int>(level.width), static_cast<int>(level.height), 0, 4, 3,
+                                        STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
+                                        STBIR_COLORSPACE_LINEAR, nullptr))
             throw std::bad_alloc(); // stb_image_resize's only failure: its buffers
+        encodeLevel(linear, level);
         if (cutOut) {
             // The nearest whole number of pixels to level 0's share.
             const uint64_t pixels = uint64_t(level.width) * level.height;

@@ -149,7 +149,7 @@ int runExport(const ExportOptions& options)
                 log.print(i, "exporting file: " + jobs[i].path + " [done]\n", stdout);
             }
             log.finish(i);
-            progress.advance(result.started, result.textures, result.texturesDone);
+            progress.advance(result.started, result.textures, result.texturesDone, !result.interrupted);
             if (!result.interrupted)
                 ++reported;
         },

@@ -288,7 +288,7 @@ int runImportTree(const ImportCommandOptions& options)
                 log.print(i, "importing file: " + jobs[i].gamePath + " [done]\n", stdout);
             }
             log.finish(i);
-            progress.advance(result.started, result.textures, result.texturesDone);
+            progress.advance(result.started, result.textures, result.texturesDone, !result.interrupted);
             if (!result.interrupted)
                 ++reported;
         },
@@ -323,7 +323,7 @@ int runImport(const ImportCommandOptions& options)
     OrderedLog log(progress);
     catchInterrupts();
     const ImportResult result = importOne(0, job, options, false, progress, log);
-    progress.advance(result.started, result.textures, result.texturesDone);
+    progress.advance(result.started, result.textures, result.texturesDone, !result.interrupted);
     if (result.interrupted)
         return reportInterrupted();
     if (result.failed) {

@@ -53,16 +53,19 @@ void ProgressBar::textureDone()
     redrawSoon();
 }
 
-void ProgressBar::advance(bool started, size_t textures, size_t finishedTextures)
+void ProgressBar::advance(bool started, size_t textures, size_t finishedTextures, bool finished)
 {
     std::lock_guard<std::mutex> guard(lock);
-    ++done;
+    if (finished)
+        ++done;
+    else if (textures > 0)
+        stoppedShare += double(finishedTextures) / double(textures);
     if (started) {
         --openFiles;
         openTextures -= textures;
         openTexturesDone -= finishedTextures;
     }
-    if (done == total)
+    if (done == total || !finished)
         draw();
     else
         redrawSoon();
@@ -74,28 +77,39 @@ void ProgressBar::redrawSoon()
         draw();
 }
 
-void ProgressBar::draw()
+std::string ProgressBar::line()
 {
-    if (!enabled)
-        return;
+    std::lock_guard<std::mutex> guard(lock);
+    return text();
+}
+
+std::string ProgressBar::text() const
+{
     // The files being worked on count by the share of their textures done.
-    double share = total ? double(done) / double(total) : 1.0;
+    double share = total ? (double(done) + stoppedShare) / double(total) : 1.0;
     if (withTextures && openTextures > 0 && total > 0)
         share += double(openFiles) * double(openTexturesDone) / double(openTextures) / double(total);
     share = share > 1.0 ? 1.0 : share;
     const size_t filled = static_cast<size_t>(share * barWidth);
-    char bar[barWidth + 1];
-    for (unsigned i = 0; i < barWidth; ++i)
-        bar[i] = i < filled ? '#' : '-';
-    bar[barWidth] = 0;
+    std::string bar(barWidth, '-');
+    bar.replace(0, filled, filled, '#');
     const unsigned percent = static_cast<unsigned>(share * 100);
+    char counts[160];
     if (withTextures && total == 1)
-        std::fprintf(stderr, "\r[%s] %zu/%zu textures %3u%%\033[K", bar, texturesDone, texturesFound, percent);
+        std::snprintf(counts, sizeof counts, "%zu/%zu textures %3u%%", texturesDone, texturesFound, percent);
     else if (withTextures)
-        std::fprintf(stderr, "\r[%s] %zu/%zu files, %zu/%zu textures %3u%%\033[K", bar, done, total, texturesDone,
-                     texturesFound, percent);
+        std::snprintf(counts, sizeof counts, "%zu/%zu files, %zu/%zu textures %3u%%", done, total, texturesDone,
+                      texturesFound, percent);
     else
-        std::fprintf(stderr, "\r[%s] %zu/%zu files %3u%%\033[K", bar, done, total, percent);
+        std::snprintf(counts, sizeof counts, "%zu/%zu files %3u%%", done, total, percent);
+    return "[" + bar + "] " + counts;
+}
+
+void ProgressBar::draw()
+{
+    if (!enabled)
+        return;
+    std::fprintf(stderr, "\r%s\033[K", text().c_str());
     std::fflush(stderr);
     drawn = true;
     lastDraw = std::chrono::steady_clock::now();

@@ -30,12 +30,17 @@ public:
     void startFile(size_t count);
     // One more texture of a file being worked on is finished.
     void textureDone();
-    // One more file is finished; `started` when startFile was called for it,
-    // with the textures it held and how many of them were finished.
-    void advance(bool started = false, size_t textures = 0, size_t texturesDone = 0);
+    // One more file is over; `started` when startFile was called for it,
+    // with the textures it held and how many of them were finished. A file
+    // an interrupt request stopped is not `finished`: it counts by the
+    // textures it finished only, so a stopped batch never shows complete.
+    void advance(bool started = false, size_t textures = 0, size_t texturesDone = 0, bool finished = true);
+    // The bar's text as it is drawn (also when nothing is drawn).
+    std::string line();
 
 private:
     void draw();
+    std::string text() const;
     void erase();
     void redrawSoon();
 
@@ -52,6 +57,8 @@ private:
     size_t openFiles = 0;
     size_t openTextures = 0;
     size_t openTexturesDone = 0;
+    // The files stopped before their end, by the share of them finished.
+    double stoppedShare = 0;
     std::chrono::steady_clock::time_point lastDraw;
 };
 

@@ -3,7 +3,9 @@
 // resizer from level 0), on a picture of every test kind. Besides the speed
 // of each, the new run counts the level bytes that differ from the
 // reference's and gives the lowest PSNR of any level against it (99 dB when
-// every level is identical).
+// every level is identical). The large photo is past the size up to which
+// level 0 is turned into floats, so both resize from the 8-bit pixels: it
+// shows that path gives the same bytes and takes the time it took.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,25 +34,29 @@ const RgbaImage& picture(PictureKind kind)
     return pictures[std::find(kinds.begin(), kinds.end(), kind) - kinds.begin()];
 }
 
-void mipChainBefore(benchmark::State& state, PictureKind kind)
+const RgbaImage& largePhoto()
 {
-    const RgbaImage& level0 = picture(kind);
+    static const RgbaImage photo = makePicture(PictureKind::photo, 2304, 2048, 1);
+    return photo;
+}
+
+void mipChainBefore(benchmark::State& state, const RgbaImage& level0)
+{
     for (auto _ : state)
-        benchmark::DoNotOptimize(buildMipChainBefore(level0, fullChainLength(side, side), false, 1));
-    state.counters["Mpixel/s"] = benchmark::Counter(double(side) * side / 1e6 * state.iterations(),
+        benchmark::DoNotOptimize(buildMipChainBefore(level0, fullChainLength(level0.width, level0.height), false, 1));
+    state.counters["Mpixel/s"] = benchmark::Counter(double(level0.width) * level0.height / 1e6 * state.iterations(),
                                                     benchmark::Counter::kIsRate);
 }
 
-void mipChain(benchmark::State& state, PictureKind kind)
+void mipChain(benchmark::State& state, const RgbaImage& level0)
 {
-    const RgbaImage& level0 = picture(kind);
     for (auto _ : state)
-        benchmark::DoNotOptimize(buildMipChain(level0, fullChainLength(side, side), false, 1));
-    state.counters["Mpixel/s"] = benchmark::Counter(double(side) * side / 1e6 * state.iterations(),
+        benchmark::DoNotOptimize(buildMipChain(level0, fullChainLength(level0.width, level0.height), false, 1));
+    state.counters["Mpixel/s"] = benchmark::Counter(double(level0.width) * level0.height / 1e6 * state.iterations(),
                                                     benchmark::Counter::kIsRate);
 
-    const std::vector<RgbaImage> now = buildMipChain(level0, fullChainLength(side, side), false, 1);
-    const std::vector<RgbaImage> before = buildMipChainBefore(level0, fullChainLength(side, side), false, 1);
+    const std::vector<RgbaImage> now = buildMipChain(level0, fullChainLength(level0.width, level0.height), false, 1);
+    const std::vector<RgbaImage> before = buildMipChainBefore(level0, fullChainLength(level0.width, level0.height), false, 1);
     uint64_t differing = 0;
     double lowestPsnr = 99;
     for (size_t i = 0; i < now.size(); ++i) {
@@ -71,11 +77,13 @@ void mipChain(benchmark::State& state, PictureKind kind)
 } // namespace
 
 #define KORVEL_MIP_BENCH(kind)                                                                                     \
-    BENCHMARK_CAPTURE(mipChainBefore, kind, PictureKind::kind)->Unit(benchmark::kMillisecond);                     \
-    BENCHMARK_CAPTURE(mipChain, kind, PictureKind::kind)->Unit(benchmark::kMillisecond)
+    BENCHMARK_CAPTURE(mipChainBefore, kind, picture(PictureKind::kind))->Unit(benchmark::kMillisecond);            \
+    BENCHMARK_CAPTURE(mipChain, kind, picture(PictureKind::kind))->Unit(benchmark::kMillisecond)
 
 KORVEL_MIP_BENCH(photo);
 KORVEL_MIP_BENCH(flatArt);
 KORVEL_MIP_BENCH(fence);
 KORVEL_MIP_BENCH(gradient);
 KORVEL_MIP_BENCH(smoke);
+BENCHMARK_CAPTURE(mipChainBefore, largePhoto, largePhoto())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mipChain, largePhoto, largePhoto())->Unit(benchmark::kMillisecond);

@@ -171,10 +171,19 @@ std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCoun
     const bool cutOut = oneBitAlpha || isCutOut(level0);
     const uint64_t covered0 = cutOut ? coveredPixels(level0) : 0;
     std::vector<RgbaImage> chain(levelCount);
+    // Level 0 as floats takes four times its own memory, for every picture
+    // being filtered at once; beyond 2048 x 2048 pixels (64 MiB), or when
+    // that memory is not there, each level is resized from the 8-bit pixels
+    // instead, which gives the same bytes more slowly.
     std::vector<float> linear0;
-    try {
-        if (levelCount > 1)
+    if (levelCount > 1 && pixels0 <= 2048 * 2048) {
+        try {
             linear0 = linearPremultiplied(level0);
+        } catch (const std::bad_alloc&) {
+            linear0.clear();
+        }
+    }
+    try {
         chain[0] = level0;
         for (unsigned i = 1; i < levelCount; ++i) {
             chain[i].width = levelSide(level0.width, i);
@@ -190,14 +199,24 @@ std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCoun
     // Level 0's buffer is already linear and weighted by alpha, so the
     // resizer is told so (premultiplied, linear) and only filters.
     auto filterLevel = [&](RgbaImage& level) {
-        std::vector<float> linear(level.pixels.size());
-        if (!stbir_resize_float_generic(linear0.data(), static_cast<int>(level0.width),
-                                        static_cast<int>(level0.height), 0, linear.data(),
-                                        static_cast<int>(level.width), static_cast<int>(level.height), 0, 4, 3,
-                                        STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
-                                        STBIR_COLORSPACE_LINEAR, nullptr))
-            throw std::bad_alloc(); // stb_image_resize's only failure: its buffers
-        encodeLevel(linear, level);
+        // stb_image_resize's only failure is its buffers; the calls below
+        // throw std::bad_alloc for it.
+        if (!linear0.empty()) {
+            std::vector<float> linear(level.pixels.size());
+            if (!stbir_resize_float_generic(linear0.data(), static_cast<int>(level0.width),
+                                            static_cast<int>(level0.height), 0, linear.data(),
+                                            static_cast<int>(level.width), static_cast<int>(level.height), 0, 4, 3,
+                                            STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
+                                            STBIR_COLORSPACE_LINEAR, nullptr))
+                throw std::bad_alloc();
+            encodeLevel(linear, level);
+        } else if (!stbir_resize_uint8_generic(level0.pixels.data(), static_cast<int>(level0.width),
+                                               static_cast<int>(level0.height), 0, level.pixels.data(),
+                                               static_cast<int>(level.width), static_cast<int>(level.height), 0, 4,
+                                               3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB,
+                                               nullptr)) {
+            throw std::bad_alloc();
+        }
         if (cutOut) {
             // The nearest whole number of pixels to level 0's share.
             const uint64_t pixels = uint64_t(level.width) * level.height;

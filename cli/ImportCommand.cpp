@@ -146,13 +146,17 @@ ImportResult importOne(size_t index, const ImportJob& job, const ImportCommandOp
             result.textures = count;
             progress.startFile(count);
         };
+        // The bar counts textures as they are made, in any order; their
+        // lines come in texture order.
+        picture.textureMade = [&] {
+            ++result.texturesDone;
+            progress.textureDone();
+        };
         picture.textureDone = [&](const WrittenTexture& texture) {
             // Before the line: once a request came, no texture is reported
             // done that will not be written.
             if (interrupted())
                 throw Interruption();
-            ++result.texturesDone;
-            progress.textureDone();
             if (!options.quiet)
                 log.print(index, textureLine("replacing", texture), stdout);
         };

@@ -1018,9 +1018,12 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
     for (size_t i = 0; i < fromTxd; ++i)
         if (written[i].changed)
             target->noteForm(written[i], *replacements[written[i].index]);
-    if (options.textureDone)
-        for (size_t i = 0; i < fromTxd; ++i)
+    for (size_t i = 0; i < fromTxd; ++i) {
+        if (options.textureMade)
+            options.textureMade();
+        if (options.textureDone)
             options.textureDone(written[i]);
+    }
     // Each texture's replacement is made on its own (levels filtered,
     // encoded), on the pool's threads. They are listed, and told to
     // textureDone, in texture order as soon as all before them are made;
@@ -1066,6 +1069,8 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
         }
         std::lock_guard<std::mutex> hold(listing);
         madeYet[n] = true;
+        if (options.textureMade)
+            options.textureMade();
         for (; listed < byTexture.size() && madeYet[listed]; ++listed) {
             written.push_back({textures[byTexture[listed].first]->name, made[listed] != nullptr,
                                byTexture[listed].first});

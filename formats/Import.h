@@ -37,9 +37,14 @@ struct ImportOptions {
     // found unchanged), in the order textures() lists them. They are called
     // one at a time: texturesFound on the thread that constructs the import,
     // textureDone there or on a thread of the pool that makes the textures.
-    // Either may throw to abandon the import.
+    // Either may throw to abandon the import. textureMade, also optional,
+    // comes for each of those textures as soon as it is made, in whatever
+    // order they finish (before its textureDone), one call at a time, from
+    // any thread: a progress count that moves while the textures before it
+    // are still being made.
     std::function<void(unsigned count)> texturesFound;
     std::function<void(const struct WrittenTexture& texture)> textureDone;
+    std::function<void()> textureMade;
     // When set, a picture or TXD texture of an import from files that names
     // no texture of the target is left out and listed here (a picture by its
     // path, a TXD texture as "NAME in PATH") instead of failing the import.

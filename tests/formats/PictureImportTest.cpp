@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 
 #include "core/FileStream.h"
 #include "formats/Export.h"
@@ -514,3 +515,44 @@ TEST(PictureImport, CutOutAlphaKeepsItsCoverageAcrossLevels)
         EXPECT_NEAR(double(covered) / (image.width * image.height), 7.0 / 16, 0.07) << "level " << level;
     }
 }
+
+namespace {
+
+// The progress of an import: each texture is told made once, in any order,
+// and done after it is made, in texture order. A large first texture lets
+// the small ones after it finish first.
+TEST(PictureImport, TexturesAreToldMadeAsTheyFinishAndDoneInTextureOrder)
+{
+    TempDir dir;
+    std::vector<Mh2TextureSource> sources;
+    std::vector<RsString> pictures;
+    for (unsigned i = 0; i < 6; ++i) {
+        const unsigned side = i == 0 ? 512 : 16;
+        const std::string name = "t" + std::to_string(i);
+        sources.push_back(makeMh2Texture(name, side, side, Mh2Format::dxt1, 1, i + 1));
+        PngOptions named;
+        named.textureName = name;
+        writeFile(dir.file(name + ".png"), pngFile(side * 2, side * 2, gradientPicture(side * 2, side * 2, i, true), named));
+        pictures.push_back(dir.file(name + ".png").c_str());
+    }
+    const std::string game = dir.file("game.tex");
+    writeFile(game, writePcTcdt(sources));
+    std::mutex lock;
+    unsigned made = 0;
+    std::vector<std::string> done;
+    ImportOptions options;
+    options.textureMade = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        ++made;
+    };
+    options.textureDone = [&](const WrittenTexture& texture) {
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_GT(made, done.size()) << texture.name.c_str();
+        done.push_back(texture.name.c_str());
+    };
+    EXPECT_EQ(failureOf([&] { GameFileImport(game.c_str(), pictures, options); }), "<no failure>");
+    EXPECT_EQ(made, 6u);
+    EXPECT_EQ(done, (std::vector<std::string>{"t0", "t1", "t2", "t3", "t4", "t5"}));
+}
+
+} // namespace

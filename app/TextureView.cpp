@@ -616,28 +616,23 @@ void TextureView::onExportClicked(wxCommandEvent&)
 
 void TextureView::exportShown(const wxString& chosenPath)
 {
-    if (!contents || !showingTexture() || changes.at(textureIndex))
-        return;
-    wxString path = chosenPath;
-    if (wxFileName(path).GetExt().empty())
-        path += pictureExtension(PictureFormat::png);
-    std::string target;
-    wxString failure = failureOf([&] { target = narrowPath(path); });
-    if (!failure.empty()) {
-        setStatus(failure);
-        return;
-    }
-    setStatus(wxEmptyString);
-    const PictureFormat format = pictureFormatOfName(target, PictureFormat::png);
-    std::shared_ptr<const TextureFileContents> read = contents;
-    const unsigned index = unsigned(textureIndex);
-    worker->post([this, read, index, target, format, path](const std::atomic<bool>&) -> TextureViewWorker::Outcome {
-        const wxString failure = failureOf([&] { read->exportTexture(index, target, format); });
-        return [this, failure, path] { setStatus(failure.empty() ? wxString::Format(_("exported to %s"), path) : failure); };
+    exportInBackground(chosenPath, [](const TextureFileContents& read, unsigned index, unsigned, const std::string& target,
+                                      const wxString& path) {
+        read.exportTexture(index, target, pictureFormatOfName(target, PictureFormat::png));
+        return wxString::Format(_("exported to %s"), path);
     });
 }
 
 void TextureView::exportShownLevel(const wxString& chosenPath)
+{
+    exportInBackground(chosenPath, [](const TextureFileContents& read, unsigned index, unsigned shown,
+                                      const std::string& target, const wxString& path) {
+        read.exportLevel(index, shown, target);
+        return wxString::Format(_("level %u exported to %s"), shown, path);
+    });
+}
+
+void TextureView::exportInBackground(const wxString& chosenPath, ExportWrite write)
 {
     if (!contents || !showingTexture() || changes.at(textureIndex))
         return;
@@ -654,12 +649,11 @@ void TextureView::exportShownLevel(const wxString& chosenPath)
     setStatus(wxEmptyString);
     std::shared_ptr<const TextureFileContents> read = contents;
     const unsigned index = unsigned(textureIndex);
-    worker->post([this, read, index, shown = level, target, path](const std::atomic<bool>&)
+    worker->post([this, read, index, shown = level, target, path, write](const std::atomic<bool>&)
                      -> TextureViewWorker::Outcome {
-        const wxString failure = failureOf([&] { read->exportLevel(index, shown, target); });
-        return [this, failure, path, shown] {
-            setStatus(failure.empty() ? wxString::Format(_("level %u exported to %s"), shown, path) : failure);
-        };
+        wxString done;
+        const wxString failure = failureOf([&] { done = write(*read, index, shown, target, path); });
+        return [this, failure, done] { setStatus(failure.empty() ? done : failure); };
     });
 }
 

@@ -12,6 +12,7 @@
 // and closing it early stops the work.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,12 @@ public:
     static const wxString noTexturesText;
 
 private:
+    // Writes the texture shown (or its level shown) to the file at `path`
+    // on the view's worker; the status line gets what `write` returns, or
+    // the failure.
+    using ExportWrite = std::function<wxString(const TextureFileContents&, unsigned index, unsigned level,
+                                               const std::string& target, const wxString& path)>;
+    void exportInBackground(const wxString& path, ExportWrite write);
     // What undo and redo step over: one replacement or revert, or those a
     // folder made at once.
     struct Change {

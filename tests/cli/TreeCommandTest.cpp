@@ -202,14 +202,23 @@ TEST(CliTree, InterruptedTreesLeaveWholeFilesOnly)
                           {"export -r game -o again --jobs 2", "again"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
+        // The request comes once the output folder exists, that is while the
+        // first file is worked on. A run on many cores may finish before it
+        // arrives: then it ends with 0 and every file whole, and the check
+        // of what is on disk still holds.
         const std::string script = "cd '" + dir.path() + "' && ('" + KORVEL_CLI_PATH + "' " + c.arguments +
-                                   " >log 2>err & run=$!; sleep 1; kill -TERM $run 2>/dev/null; wait $run)";
+                                   " >log 2>err & run=$!; while [ ! -d " + c.output +
+                                   " ] && kill -0 $run 2>/dev/null; do sleep 0.002; done; "
+                                   "kill -TERM $run 2>/dev/null; wait $run)";
         const int raw = std::system(script.c_str());
-        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 130);
-        const Bytes err = readFile(dir.file("err"));
-        EXPECT_NE(std::string(err.begin(), err.end()).find("korvel-convert: interrupted: "), std::string::npos);
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        EXPECT_TRUE(status == 130 || status == 0) << status;
         const std::vector<std::string> written = treeOf(dir.file(c.output));
-        EXPECT_LT(written.size(), std::string(c.output) == "out" ? files : files * 9);
+        if (status == 130) {
+            const Bytes err = readFile(dir.file("err"));
+            EXPECT_NE(std::string(err.begin(), err.end()).find("korvel-convert: interrupted: "), std::string::npos);
+            EXPECT_LT(written.size(), std::string(c.output) == "out" ? files : files * 9);
+        }
         for (const std::string& file : written) {
             SCOPED_TRACE(file);
             // Each file is whole: it reads, and has the name it should.

@@ -1041,7 +1041,24 @@ std::vector<const RwTextureNativeSection*> GameFileImport::pairFiles(const std::
                 target->wiiWanted.resize(textures.size(), wiiOriginalForm);
                 target->wiiWanted[index] = *options.format == PixelFormat::dxt1 ? gx::cmpr : gx::rgba8;
             }
-    forEachOnThreads(byTexture.size(), 0, [&](size_t n) {
+    // A large picture's own filtering and encoding fill the pool: made all
+    // at once, every texture would finish near the end and the first line
+    // would come last. When the pictures are large, only so many run at
+    // once that together they keep every thread busy (a megapixel a
+    // thread), so they finish about in order; small pictures run all at
+    // once. The bytes are the same either way.
+    uint64_t pixels = 0;
+    for (const auto& [index, picture] : byTexture)
+        if (!picture->dds) // a DDS file's levels are taken as they are
+            pixels += uint64_t(picture->png.image.width) * picture->png.image.height;
+    unsigned width = 0;
+    if (!byTexture.empty()) {
+        const uint64_t average = std::max<uint64_t>(1, pixels / byTexture.size());
+        const uint64_t wanted = (uint64_t(WorkThreads::shared().threadCount()) * (1u << 20) + average - 1) / average;
+        if (wanted < byTexture.size())
+            width = static_cast<unsigned>(std::max<uint64_t>(2, wanted));
+    }
+    forEachOnThreads(byTexture.size(), width, [&](size_t n) {
         const auto& [index, picture] = byTexture[n];
         const std::string path = picture->path.c_str();
         if (picture->dds) {

@@ -73,3 +73,20 @@ TEST(CliInterrupt, ExportStopsBetweenPicturesAndLeavesWholeOnesOnly)
         EXPECT_EQ(readPng(dir.file("pictures/" + name)).width, 1024u);
     }
 }
+
+TEST(CliInterrupt, ExportStopsInsideALargePictureAndLeavesNone)
+{
+    // One picture of 4096 x 4096 pixels: its PNG takes seconds to write.
+    // The request comes once the output folder exists, while that picture
+    // is decoded or written: it stops there, instead of finishing it.
+    TempDir dir;
+    writeFile(dir.file("g.tex"), writePcTcdt({makeMh2Texture("huge", 4096, 4096, Mh2Format::dxt1, 1, 7)}));
+    const std::string script = "cd '" + dir.path() + "' && ('" + KORVEL_CLI_PATH +
+                               "' export g.tex -o pictures >out 2>err & run=$!; while [ ! -d pictures ] && "
+                               "kill -0 $run 2>/dev/null; do sleep 0.002; done; kill -TERM $run 2>/dev/null; "
+                               "wait $run)";
+    const int raw = std::system(script.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 130) << textOf(dir.file("err"));
+    EXPECT_NE(textOf(dir.file("err")).find("korvel-convert: interrupted"), std::string::npos);
+    EXPECT_EQ(listDirectory(dir.file("pictures")), std::vector<std::string>());
+}

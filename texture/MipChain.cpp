@@ -159,6 +159,36 @@ bool isCutOut(const RgbaImage& image)
     return nearEnds * 5 >= uint64_t(image.pixels.size() / 4) * 4;
 }
 
+namespace {
+
+// Resizes a w x h level out of the W x H picture at `in` in bands of output
+// rows, looking at interrupt requests between them: one level of a large
+// picture takes seconds in one call. Each band is stb_image_resize's own
+// resize of the whole picture shifted by the band's first row (its
+// subpixel form, the same scale), so the rows are the bytes one call for
+// the whole level gives; a band recomputes only the picture rows its
+// filter reaches beyond its own, and bands of at least 512 picture rows
+// (or 32 level rows) keep that small.
+bool resizeInBands(const void* in, unsigned W, unsigned H, void* out, unsigned w, unsigned h, stbir_datatype type,
+                   int flags, stbir_colorspace space)
+{
+    const size_t rowBytes = size_t(w) * 4 * (type == STBIR_TYPE_FLOAT ? sizeof(float) : 1);
+    const unsigned bandRows = std::max(32u, unsigned(uint64_t(h) * 512 / H));
+    for (unsigned y0 = 0; y0 < h; y0 += bandRows) {
+        if (y0 != 0)
+            stopIfInterrupted();
+        const unsigned rows = std::min(bandRows, h - y0);
+        if (!stbir_resize_subpixel(in, int(W), int(H), 0, static_cast<uint8_t*>(out) + y0 * rowBytes, int(w),
+                                   int(rows), 0, type, 4, 3, flags, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+                                   STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, space, nullptr, float(w) / float(W),
+                                   float(h) / float(H), 0.0f, float(y0)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCount, bool oneBitAlpha, unsigned threads)
 {
     const uint64_t pixels0 = uint64_t(level0.width) * level0.height;
@@ -195,7 +225,8 @@ std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCoun
     }
 
     // Each level is filtered from level 0 alone, so the levels may go to any
-    // thread in any order; an interrupt request is looked at before each.
+    // thread in any order; an interrupt request is looked at before each and
+    // between its bands.
     // Level 0's buffer is already linear and weighted by alpha, so the
     // resizer is told so (premultiplied, linear) and only filters.
     auto filterLevel = [&](RgbaImage& level) {
@@ -203,18 +234,12 @@ std::vector<RgbaImage> buildMipChain(const RgbaImage& level0, unsigned levelCoun
         // throw std::bad_alloc for it.
         if (!linear0.empty()) {
             std::vector<float> linear(level.pixels.size());
-            if (!stbir_resize_float_generic(linear0.data(), static_cast<int>(level0.width),
-                                            static_cast<int>(level0.height), 0, linear.data(),
-                                            static_cast<int>(level.width), static_cast<int>(level.height), 0, 4, 3,
-                                            STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
-                                            STBIR_COLORSPACE_LINEAR, nullptr))
+            if (!resizeInBands(linear0.data(), level0.width, level0.height, linear.data(), level.width, level.height,
+                               STBIR_TYPE_FLOAT, STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_COLORSPACE_LINEAR))
                 throw std::bad_alloc();
             encodeLevel(linear, level);
-        } else if (!stbir_resize_uint8_generic(level0.pixels.data(), static_cast<int>(level0.width),
-                                               static_cast<int>(level0.height), 0, level.pixels.data(),
-                                               static_cast<int>(level.width), static_cast<int>(level.height), 0, 4,
-                                               3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB,
-                                               nullptr)) {
+        } else if (!resizeInBands(level0.pixels.data(), level0.width, level0.height, level.pixels.data(), level.width,
+                                  level.height, STBIR_TYPE_UINT8, 0, STBIR_COLORSPACE_SRGB)) {
             throw std::bad_alloc();
         }
         if (cutOut) {

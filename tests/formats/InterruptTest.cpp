@@ -1,5 +1,5 @@
 // Interrupt requests stop long work at its next step: encoding between bands
-// of block rows, level filtering between levels, quantising inside
+// of block rows, level filtering between levels and bands of rows, quantising inside
 // libimagequant, PNG writing between bands of rows, and a whole import of large pictures when the request comes
 // from another thread while it runs.
 #include <gtest/gtest.h>
@@ -100,6 +100,23 @@ TEST(Interrupt, ARequestFromAnotherThreadStopsALargeImportWithNothingWritten)
     EXPECT_EQ(failure, "interrupted");
     // No output, whole or partial, and no temporary file.
     EXPECT_EQ(listDirectory(dir.path()), before);
+}
+
+// One level of a large picture takes seconds to filter: a request that
+// comes once its filtering has begun stops it between bands of rows. (It
+// used to be looked at between levels only, so a chain of one further
+// level ran to its end.)
+TEST(Interrupt, ARequestStopsTheFilteringOfOneLargeLevel)
+{
+    const RgbaImage picture = makePicture(PictureKind::photo, 4096, 4096, 5);
+    Forget forget;
+    std::thread requester([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        platform::requestInterrupt();
+    });
+    const std::string failure = failureOf([&] { buildMipChain(picture, 2, false, 1); });
+    requester.join();
+    EXPECT_EQ(failure, "interrupted");
 }
 
 } // namespace

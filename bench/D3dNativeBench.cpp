@@ -19,10 +19,10 @@ constexpr unsigned levels = 10; // 512 down to 1
 
 void readAndDecode(benchmark::State& state, D3dKind kind)
 {
-    D3dTxdSpec spec;
+    D3dTxdPlan plan;
     const bool palette = kind == D3dKind::pal8 || kind == D3dKind::pal4 || kind == D3dKind::pal8c888;
-    spec.natives.push_back(d3dNative(kind, palette ? 8 : 9, "bench", side, side, levels, 1));
-    const Bytes file = d3dTxdBytes(spec);
+    plan.natives.push_back(d3dNative(kind, palette ? 8 : 9, "bench", side, side, levels, 1));
+    const Bytes file = d3dTxdBytes(plan);
     int64_t pixels = 0;
     for (auto _ : state) {
         BufferStream in(static_cast<unsigned>(file.size()), file.data());

@@ -157,22 +157,22 @@ void addD3dTxdSeeds(Corpus& corpus)
 {
     using namespace korvel_test;
     for (uint32_t platform : {8u, 9u}) {
-        D3dTxdSpec spec;
-        spec.stamp = platform == 8 ? 0x1003FFFF : 0x1803FFFF;
-        spec.deviceId = platform == 8 ? 0 : 2;
+        D3dTxdPlan plan;
+        plan.stamp = platform == 8 ? 0x1003FFFF : 0x1803FFFF;
+        plan.deviceId = platform == 8 ? 0 : 2;
         uint32_t seed = 1;
         for (D3dKind kind : allD3dKinds) {
             if (platform == 8 && kind == D3dKind::a8l8)
                 continue;
             D3dNativeSpec native = d3dNative(kind, platform, d3dKindName(kind), 8, 4, 3, seed++);
-            native.stamp = native.structStamp = native.extensionStamp = spec.stamp;
+            native.stamp = native.structStamp = native.extensionStamp = plan.stamp;
             if (seed % 3 == 0)
                 native.extension = {0x10, 1, 0, 0, 4, 0, 0, 0, 0x10, 0, 0, 0, 0xC0, 0x0F, 0, 0}; // sky mipmap
-            spec.natives.push_back(native);
+            plan.natives.push_back(native);
         }
-        corpus.add(platform == 8 ? "d3d8-every-kind" : "d3d9-every-kind", d3dTxdBytes(spec));
+        corpus.add(platform == 8 ? "d3d8-every-kind" : "d3d9-every-kind", d3dTxdBytes(plan));
     }
-    D3dTxdSpec odd;
+    D3dTxdPlan odd;
     odd.stamp = 0x0401FFFF;
     odd.natives.push_back(d3dNative(D3dKind::pal4, 8, "menu", 4, 4, 1, 3));
     odd.natives.push_back(d3dNative(D3dKind::c8888, 9, "zero", 4, 4, 1, 4));

@@ -54,11 +54,11 @@ TEST(CliInfo, JsonForScripts)
     writeFile(dir.file("a.txd"), txdBytes(textures));
     writeFile(dir.file("empty.txd"), txdBytes({}));
     // Vice City (Direct3D 8, a C888 palette) and San Andreas (device id 2).
-    D3dTxdSpec vc;
+    D3dTxdPlan vc;
     vc.stamp = 0x1003FFFF;
     vc.natives.push_back(d3dNative(D3dKind::pal8c888, 8, "menu", 16, 8, 1, 1));
     writeFile(dir.file("vc.txd"), d3dTxdBytes(vc));
-    D3dTxdSpec sa;
+    D3dTxdPlan sa;
     sa.deviceId = 2;
     sa.natives.push_back(d3dNative(D3dKind::lum8, 9, "grey", 4, 4, 3, 2));
     writeFile(dir.file("sa.txd"), d3dTxdBytes(sa));

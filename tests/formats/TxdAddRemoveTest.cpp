@@ -21,19 +21,19 @@ namespace {
 
 // A Vice City file: Direct3D 8 natives stamped 3.4.0.3, one with a sky
 // mipmap chunk a PS2 conversion left, and sector padding after it.
-D3dTxdSpec viceCityFile()
+D3dTxdPlan viceCityFile()
 {
-    D3dTxdSpec spec;
-    spec.stamp = 0x1003FFFF;
+    D3dTxdPlan plan;
+    plan.stamp = 0x1003FFFF;
     for (auto [kind, name] : {std::pair{D3dKind::pal8, "sign"}, std::pair{D3dKind::dxt1, "road"},
                               std::pair{D3dKind::c8888, "glass"}}) {
         D3dNativeSpec native = d3dNative(kind, 8, name, 16, 16, 2, 7);
         native.stamp = native.structStamp = native.extensionStamp = 0x1003FFFF;
-        spec.natives.push_back(native);
+        plan.natives.push_back(native);
     }
-    spec.natives[1].extension = {0x10, 1, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0x10, 0xC0, 0x0F, 0, 0};
-    spec.trailing = Bytes(2048 - 0, 0);
-    return spec;
+    plan.natives[1].extension = {0x10, 1, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0x10, 0xC0, 0x0F, 0, 0};
+    plan.trailing = Bytes(2048 - 0, 0);
+    return plan;
 }
 
 std::string nativeBytes(const Bytes& file, unsigned index)

@@ -125,11 +125,11 @@ TEST(TxdPack, PalettisedTxdTexturesTellTheirDepth)
     // A PAL4 and a PAL8 native of a Vice City file, packed: their pixels
     // came from a palette, which --keep-palettes makes again.
     TempDir dir;
-    D3dTxdSpec spec;
-    spec.stamp = 0x1003FFFF;
-    spec.natives = {d3dNative(D3dKind::pal4, 8, "four", 8, 8, 1, 1), d3dNative(D3dKind::pal8, 8, "eight", 8, 8, 2, 2),
+    D3dTxdPlan plan;
+    plan.stamp = 0x1003FFFF;
+    plan.natives = {d3dNative(D3dKind::pal4, 8, "four", 8, 8, 1, 1), d3dNative(D3dKind::pal8, 8, "eight", 8, 8, 2, 2),
                     d3dNative(D3dKind::dxt1, 8, "blocks", 8, 8, 1, 3)};
-    writeFile(dir.file("vc.txd"), d3dTxdBytes(spec));
+    writeFile(dir.file("vc.txd"), d3dTxdBytes(plan));
     const TextureSet set = packTxdTextures(pathsOf({dir.file("vc.txd")}), "out", {});
     EXPECT_EQ(set[0].sourceDepth, 4);
     EXPECT_EQ(set[1].sourceDepth, 8);

@@ -22,22 +22,22 @@ namespace {
 
 // Every kind on `platform`, 16 x 8 with 3 levels, each native closed by an
 // extension plugin, in a dictionary of the platform's game.
-D3dTxdSpec dictionaryOf(uint32_t platform)
+D3dTxdPlan dictionaryOf(uint32_t platform)
 {
-    D3dTxdSpec spec;
-    spec.stamp = platform == 8 ? 0x1003FFFF : 0x1803FFFF;
-    spec.deviceId = platform == 8 ? 0 : 2;
+    D3dTxdPlan plan;
+    plan.stamp = platform == 8 ? 0x1003FFFF : 0x1803FFFF;
+    plan.deviceId = platform == 8 ? 0 : 2;
     uint32_t seed = 11;
     for (D3dKind kind : allD3dKinds) {
         if (platform == 8 && kind == D3dKind::a8l8)
             continue;
         D3dNativeSpec n = d3dNative(kind, platform, d3dKindName(kind), 16, 8, 3, seed++);
-        n.stamp = n.structStamp = n.extensionStamp = spec.stamp;
+        n.stamp = n.structStamp = n.extensionStamp = plan.stamp;
         n.extension = {0x10, 1, 0, 0, 4, 0, 0, 0, 0x10, 0, 0, 0, 0xC0, 0x0F, 0, 0}; // sky mipmap
         n.mask = "mask";
-        spec.natives.push_back(n);
+        plan.natives.push_back(n);
     }
-    return spec;
+    return plan;
 }
 
 RwTextureDictionarySection readBack(const Bytes& bytes)
@@ -136,8 +136,8 @@ TEST(TxdRewrite, TheFileItselfChangesNothing)
 TEST(TxdRewrite, ReplacedTexturesKeepTheirNative)
 {
     for (uint32_t platform : {8u, 9u}) {
-        const D3dTxdSpec spec = dictionaryOf(platform);
-        const Bytes original = d3dTxdBytes(spec);
+        const D3dTxdPlan plan = dictionaryOf(platform);
+        const Bytes original = d3dTxdBytes(plan);
         const RwTextureDictionarySection before = readBack(original);
         for (unsigned i = 0; i < before.count; ++i) {
             const RwTextureNativeSection& old = before.data[i];
@@ -213,13 +213,13 @@ TEST(TxdRewrite, FormatChoosesTheKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        D3dTxdSpec spec;
-        spec.stamp = 0x0C02FFFF;
-        spec.natives.push_back(d3dNative(D3dKind::dxt1, 8, "wall", 8, 8, 1, 3));
-        spec.natives[0].stamp = spec.natives[0].structStamp = spec.natives[0].extensionStamp = spec.stamp;
+        D3dTxdPlan plan;
+        plan.stamp = 0x0C02FFFF;
+        plan.natives.push_back(d3dNative(D3dKind::dxt1, 8, "wall", 8, 8, 1, 3));
+        plan.natives[0].stamp = plan.natives[0].structStamp = plan.natives[0].extensionStamp = plan.stamp;
         TempDir dir;
         const std::string target = dir.file("game.txd");
-        writeFile(target, d3dTxdBytes(spec));
+        writeFile(target, d3dTxdBytes(plan));
         const std::string picture = dir.file("wall.png");
         writeFile(picture, pngFile(8, 8, gradientPicture(8, 8, 2, true)));
         ImportOptions options;

@@ -83,14 +83,14 @@ TEST(FuzzRegression, EveryFoundInputFailsCleanly)
 // was found to hold too few indices for them.
 TEST(FuzzRegression, PaletteLevelOfTooFewIndicesAllocatesNothing)
 {
-    korvel_test::D3dTxdSpec spec;
-    spec.stamp = 0x1003FFFF;
-    spec.natives.push_back(korvel_test::d3dNative(korvel_test::D3dKind::pal8, 8, "crate", 4, 1, 1, 1));
-    korvel_test::D3dNativeSpec& native = spec.natives.back();
+    korvel_test::D3dTxdPlan plan;
+    plan.stamp = 0x1003FFFF;
+    plan.natives.push_back(korvel_test::d3dNative(korvel_test::D3dKind::pal8, 8, "crate", 4, 1, 1, 1));
+    korvel_test::D3dNativeSpec& native = plan.natives.back();
     native.width = native.height = 0xFFFF;
-    native.stamp = native.structStamp = native.extensionStamp = spec.stamp;
-    EXPECT_NE(run(Reader::txd, korvel_test::d3dTxdBytes(spec)).find("fewer than its"), std::string::npos)
-        << run(Reader::txd, korvel_test::d3dTxdBytes(spec));
+    native.stamp = native.structStamp = native.extensionStamp = plan.stamp;
+    EXPECT_NE(run(Reader::txd, korvel_test::d3dTxdBytes(plan)).find("fewer than its"), std::string::npos)
+        << run(Reader::txd, korvel_test::d3dTxdBytes(plan));
 }
 
 } // namespace

@@ -80,20 +80,20 @@ bool palettised(D3dKind kind) { return kind == D3dKind::pal8 || kind == D3dKind:
 
 // Every kind the platform holds, 8 x 4 with 4 levels: the last two (2 x 1,
 // 1 x 1) smaller than a DXT block, with rows under 4 bytes padded.
-D3dTxdSpec everyKind(uint32_t platform)
+D3dTxdPlan everyKind(uint32_t platform)
 {
-    D3dTxdSpec spec;
-    spec.stamp = platform == 8 ? 0x1003FFFF : 0x1803FFFF;
-    spec.deviceId = platform == 8 ? 0 : 2;
+    D3dTxdPlan plan;
+    plan.stamp = platform == 8 ? 0x1003FFFF : 0x1803FFFF;
+    plan.deviceId = platform == 8 ? 0 : 2;
     uint32_t seed = 1;
     for (D3dKind kind : allD3dKinds) {
         if (platform == 8 && kind == D3dKind::a8l8)
             continue;
         D3dNativeSpec native = d3dNative(kind, platform, d3dKindName(kind), 8, 4, 4, seed++);
-        native.stamp = native.structStamp = native.extensionStamp = spec.stamp;
-        spec.natives.push_back(native);
+        native.stamp = native.structStamp = native.extensionStamp = plan.stamp;
+        plan.natives.push_back(native);
     }
-    return spec;
+    return plan;
 }
 
 } // namespace
@@ -101,25 +101,25 @@ D3dTxdSpec everyKind(uint32_t platform)
 TEST(D3dNative, EveryKindReadsAsStored)
 {
     for (uint32_t platform : {8u, 9u}) {
-        const D3dTxdSpec spec = everyKind(platform);
+        const D3dTxdPlan plan = everyKind(platform);
         RwTextureDictionarySection dictionary;
-        readBytes(d3dTxdBytes(spec), dictionary);
-        ASSERT_EQ(dictionary.count, spec.natives.size());
-        EXPECT_EQ(dictionary.deviceId, spec.deviceId);
-        EXPECT_EQ(dictionary.stamp, spec.stamp);
+        readBytes(d3dTxdBytes(plan), dictionary);
+        ASSERT_EQ(dictionary.count, plan.natives.size());
+        EXPECT_EQ(dictionary.deviceId, plan.deviceId);
+        EXPECT_EQ(dictionary.stamp, plan.stamp);
         unsigned i = 0;
         for (D3dKind kind : allD3dKinds) {
             if (platform == 8 && kind == D3dKind::a8l8)
                 continue;
             SCOPED_TRACE(std::string(d3dKindName(kind)) + " on platform " + std::to_string(platform));
-            const D3dNativeSpec& stored = spec.natives[i];
+            const D3dNativeSpec& stored = plan.natives[i];
             const RwTextureNativeSection& native = dictionary.data[i++];
             EXPECT_STREQ(native.name.c_str(), d3dKindName(kind));
             EXPECT_EQ(native.width, 8);
             EXPECT_EQ(native.height, 4);
             EXPECT_EQ(pixelFormatOf(native), modelFormat(kind));
             EXPECT_EQ(native.layout.platform, platform);
-            EXPECT_EQ(native.layout.stamp, spec.stamp);
+            EXPECT_EQ(native.layout.stamp, plan.stamp);
             EXPECT_EQ(native.layout.paletteDepth, kind == D3dKind::pal4 ? 4 : palettised(kind) ? 8 : 0);
             if (kind == D3dKind::dxt1 || kind == D3dKind::dxt1alpha) {
                 EXPECT_EQ(native.hasAlpha != 0, kind == D3dKind::dxt1alpha);
@@ -149,12 +149,12 @@ TEST(D3dNative, EveryKindReadsAsStored)
 TEST(D3dNative, WrittenAgainAsStored)
 {
     for (uint32_t platform : {8u, 9u}) {
-        D3dTxdSpec spec = everyKind(platform);
-        spec.natives[0].mask = "mask";
-        spec.natives[0].extension = {0x10, 1, 0, 0, 4, 0, 0, 0, 0x10, 0, 0, 0, 0xC0, 0x0F, 0, 0}; // sky mipmap
-        spec.natives[0].extensionStamp = 0x00000310;                                             // grafted
-        spec.natives[1].extension = {0x27, 1, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 3, 0x18, 16, 0, 0, 0}; // anisotropy
-        const Bytes file = d3dTxdBytes(spec);
+        D3dTxdPlan plan = everyKind(platform);
+        plan.natives[0].mask = "mask";
+        plan.natives[0].extension = {0x10, 1, 0, 0, 4, 0, 0, 0, 0x10, 0, 0, 0, 0xC0, 0x0F, 0, 0}; // sky mipmap
+        plan.natives[0].extensionStamp = 0x00000310;                                             // grafted
+        plan.natives[1].extension = {0x27, 1, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 3, 0x18, 16, 0, 0, 0}; // anisotropy
+        const Bytes file = d3dTxdBytes(plan);
         RwTextureDictionarySection dictionary;
         readBytes(file, dictionary);
         for (unsigned i = 0; i < dictionary.count; ++i) {
@@ -164,8 +164,8 @@ TEST(D3dNative, WrittenAgainAsStored)
             native.writeSection(out);
             ASSERT_EQ(out.tell(), native.sectionSize());
             RwTextureDictionarySection one;
-            D3dTxdSpec single = spec;
-            single.natives = {spec.natives[i]};
+            D3dTxdPlan single = plan;
+            single.natives = {plan.natives[i]};
             const Bytes alone = d3dTxdBytes(single);
             const Bytes nativeBytes(alone.begin() + 28, alone.end() - 12);
             const Bytes written(out.bytes(), out.bytes() + out.tell());
@@ -192,19 +192,19 @@ TEST(D3dNative, WrittenAgainAsStored)
 // What real files carry around the dictionary and inside natives.
 TEST(D3dNative, FileOddities)
 {
-    D3dTxdSpec spec;
-    spec.stamp = 0x0401FFFF; // 3.1.0.1, GTA III
-    spec.natives.push_back(d3dNative(D3dKind::pal4, 8, "menu", 4, 4, 1, 3));
-    spec.natives[0].stamp = spec.natives[0].structStamp = spec.natives[0].extensionStamp = spec.stamp;
-    spec.trailing.assign(2048 - 100, 0); // sector padding
+    D3dTxdPlan plan;
+    plan.stamp = 0x0401FFFF; // 3.1.0.1, GTA III
+    plan.natives.push_back(d3dNative(D3dKind::pal4, 8, "menu", 4, 4, 1, 3));
+    plan.natives[0].stamp = plan.natives[0].structStamp = plan.natives[0].extensionStamp = plan.stamp;
+    plan.trailing.assign(2048 - 100, 0); // sector padding
     RwTextureDictionarySection padded;
-    readBytes(d3dTxdBytes(spec), padded);
+    readBytes(d3dTxdBytes(plan), padded);
     EXPECT_EQ(padded.count, 1u);
 
-    spec.trailing.clear();
-    spec.sizeCountsHeader = true; // runs 12 bytes past the file
+    plan.trailing.clear();
+    plan.sizeCountsHeader = true; // runs 12 bytes past the file
     RwTextureDictionarySection overlong;
-    readBytes(d3dTxdBytes(spec), overlong);
+    readBytes(d3dTxdBytes(plan), overlong);
     EXPECT_EQ(overlong.count, 1u);
 
     RwTextureDictionarySection empty;
@@ -213,7 +213,7 @@ TEST(D3dNative, FileOddities)
 
     // A native declaring no level stores one all the same (seen in Direct3D
     // 9 mods): the levels run to the struct's end.
-    D3dTxdSpec zero;
+    D3dTxdPlan zero;
     zero.natives.push_back(d3dNative(D3dKind::c8888, 9, "zero", 4, 4, 1, 4));
     zero.natives[0].levelCount = 0;
     RwTextureDictionarySection zeroLevels;
@@ -222,7 +222,7 @@ TEST(D3dNative, FileOddities)
 
     // Levels under 4 bytes a row stored unpadded (as some tools write them)
     // still decode.
-    D3dTxdSpec unpadded;
+    D3dTxdPlan unpadded;
     unpadded.natives.push_back(d3dNative(D3dKind::lum8, 9, "grey", 2, 2, 1, 5));
     unpadded.natives[0].levels[0] = {10, 20, 30, 40};
     RwTextureDictionarySection tight;
@@ -273,18 +273,18 @@ TEST(D3dNative, MalformedNativesFailNamingTheFault)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        D3dTxdSpec spec;
-        spec.natives.push_back(d3dNative(D3dKind::c8888, 9, "t", 4, 4, 1, 9));
-        c.spoil(spec.natives[0]);
+        D3dTxdPlan plan;
+        plan.natives.push_back(d3dNative(D3dKind::c8888, 9, "t", 4, 4, 1, 9));
+        c.spoil(plan.natives[0]);
         RwTextureDictionarySection dictionary;
-        const std::string failure = failureOf([&] { readBytes(d3dTxdBytes(spec), dictionary); });
+        const std::string failure = failureOf([&] { readBytes(d3dTxdBytes(plan), dictionary); });
         if (*c.message)
             EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
     }
 
     // Palette indices past a PAL4 palette's 32 entries, and rows too short
     // for their indices.
-    D3dTxdSpec pal4;
+    D3dTxdPlan pal4;
     pal4.natives.push_back(d3dNative(D3dKind::pal4, 8, "menu", 4, 4, 1, 3));
     pal4.natives[0].levels[0][5] = 32;
     RwTextureDictionarySection dictionary;
@@ -310,8 +310,8 @@ TEST(D3dNative, ReadsAsRwParserDoes)
         GTEST_SKIP() << "node or rw-parser is not installed (tools/setup.sh installs both)";
     for (uint32_t platform : {8u, 9u}) {
         SCOPED_TRACE(platform);
-        D3dTxdSpec spec;
-        spec.stamp = platform == 8 ? 0x0C02FFFF : 0x1803FFFF;
+        D3dTxdPlan plan;
+        plan.stamp = platform == 8 ? 0x0C02FFFF : 0x1803FFFF;
         // rw-parser decodes 32-bit, 16-bit 565/1555/4444/555, luminance,
         // palettes and DXT1/3/5.
         const D3dKind kinds[] = {D3dKind::c8888, D3dKind::c888,  D3dKind::c565, D3dKind::c1555,
@@ -336,16 +336,16 @@ TEST(D3dNative, ReadsAsRwParserDoes)
                         }
                     }
                 }
-            n.stamp = n.structStamp = n.extensionStamp = spec.stamp;
-            spec.natives.push_back(n);
+            n.stamp = n.structStamp = n.extensionStamp = plan.stamp;
+            plan.natives.push_back(n);
         }
         TempDir dir;
         const std::string path = dir.file("reference.txd");
-        writeFile(path, d3dTxdBytes(spec));
+        writeFile(path, d3dTxdBytes(plan));
         const RwParserResult reference = readWithRwParser(path);
         ASSERT_TRUE(reference.ok) << reference.message;
         RwTextureDictionarySection dictionary;
-        readBytes(d3dTxdBytes(spec), dictionary);
+        readBytes(d3dTxdBytes(plan), dictionary);
         ASSERT_EQ(reference.textures.size(), dictionary.count);
         for (unsigned i = 0; i < dictionary.count; ++i) {
             const RwTextureNativeSection& native = dictionary.data[i];

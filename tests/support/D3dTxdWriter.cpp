@@ -90,14 +90,14 @@ uint8_t widen(unsigned v, unsigned bits)
 
 } // namespace
 
-Bytes d3dTxdBytes(const D3dTxdSpec& spec)
+Bytes d3dTxdBytes(const D3dTxdPlan& plan)
 {
     Bytes children;
     Bytes count;
-    put16(count, static_cast<uint16_t>(spec.natives.size()));
-    put16(count, spec.deviceId);
-    chunk(children, 1, count, spec.stamp);
-    for (const D3dNativeSpec& n : spec.natives) {
+    put16(count, static_cast<uint16_t>(plan.natives.size()));
+    put16(count, plan.deviceId);
+    chunk(children, 1, count, plan.stamp);
+    for (const D3dNativeSpec& n : plan.natives) {
         Bytes body;
         put32(body, n.platform);
         put32(body, n.filter);
@@ -121,15 +121,15 @@ Bytes d3dTxdBytes(const D3dTxdSpec& spec)
         chunk(native, 3, n.extension, n.extensionStamp);
         chunk(children, 0x15, native, n.stamp);
     }
-    chunk(children, 3, {}, spec.stamp);
+    chunk(children, 3, {}, plan.stamp);
     Bytes file;
-    chunk(file, 0x16, children, spec.stamp);
-    if (spec.sizeCountsHeader) {
+    chunk(file, 0x16, children, plan.stamp);
+    if (plan.sizeCountsHeader) {
         const uint32_t size = static_cast<uint32_t>(children.size() + 12);
         for (int i = 0; i < 4; ++i)
             file[4 + i] = static_cast<uint8_t>(size >> (8 * i));
     }
-    file.insert(file.end(), spec.trailing.begin(), spec.trailing.end());
+    file.insert(file.end(), plan.trailing.begin(), plan.trailing.end());
     return file;
 }
 

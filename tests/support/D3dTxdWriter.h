@@ -35,7 +35,7 @@ struct D3dNativeSpec {
     uint32_t extensionStamp = 0x1803FFFF;
 };
 
-struct D3dTxdSpec {
+struct D3dTxdPlan {
     uint32_t stamp = 0x1803FFFF;
     uint16_t deviceId = 0;
     std::vector<D3dNativeSpec> natives;
@@ -43,7 +43,7 @@ struct D3dTxdSpec {
     bool sizeCountsHeader = false; // the dictionary size 12 too large, as one tool writes it
 };
 
-Bytes d3dTxdBytes(const D3dTxdSpec& spec);
+Bytes d3dTxdBytes(const D3dTxdPlan& plan);
 
 // The raster kinds of Direct3D natives.
 enum class D3dKind {

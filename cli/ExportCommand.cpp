@@ -10,6 +10,7 @@
 
 #include "cli/Commands.h"
 #include "cli/InputScan.h"
+#include "cli/FileBatch.h"
 #include "cli/Interrupt.h"
 #include "cli/OrderedRunner.h"
 #include "cli/Progress.h"
@@ -27,14 +28,7 @@ struct ExportJob {
     std::string clashesWith;
 };
 
-struct ExportResult {
-    bool failed = false;
-    bool interrupted = false; // stopped between two pictures
-    std::string message;
-    bool started = false; // its textures were counted
-    size_t textures = 0;
-    size_t texturesDone = 0;
-};
+using ExportResult = FileOutcome;
 
 // Several files, and the files of folders, each get a sub-folder of the
 // output folder named after the file, mirroring their folders; a single
@@ -133,38 +127,11 @@ int runExport(const ExportOptions& options)
 
     ProgressBar progress(jobs.size(), !options.quiet, true);
     OrderedLog log(progress);
-    std::vector<std::string> failed;
-    size_t reported = 0;
-    bool stopped = false;
-    catchInterrupts();
-    runInOrder<ExportResult>(
-        jobs.size(), options.jobs, [&](size_t i) { return exportOne(i, jobs[i], options, progress, log); },
-        [&](size_t i, const ExportResult& result) {
-            if (result.failed) {
-                failed.push_back(jobs[i].path);
-                log.print(i, "exporting file: " + jobs[i].path + " [failed]\n" + result.message + "\n", stdout);
-            } else if (result.interrupted) {
-                stopped = true;
-            } else if (!options.quiet) {
-                log.print(i, "exporting file: " + jobs[i].path + " [done]\n", stdout);
-            }
-            log.finish(i);
-            progress.advance(result.started, result.textures, result.texturesDone, !result.interrupted);
-            if (!result.interrupted)
-                ++reported;
-        },
-        interrupted);
-    if (stopped || reported < jobs.size()) {
-        std::fprintf(stderr, "korvel-convert: interrupted: %zu of %zu files not exported\n", jobs.size() - reported,
-                     jobs.size());
-        return interruptedStatus;
-    }
-    if (jobs.size() > 1 && !failed.empty()) {
-        std::string list = "korvel-convert: " + std::to_string(failed.size()) + " of " + std::to_string(jobs.size()) +
-                           " files failed:\n";
-        for (const std::string& path : failed)
-            list += "  " + path + "\n";
-        progress.print(list, stderr);
-    }
-    return failed.empty() && scan.failures.empty() ? 0 : 1;
+    const int status = runFileBatch(
+        jobs.size(), options.jobs, options.quiet, "exporting", "exported", jobs.size() > 1, progress, log,
+        [&](size_t i) { return exportOne(i, jobs[i], options, progress, log); },
+        [&](size_t i) { return jobs[i].path; });
+    if (status == interruptedStatus)
+        return status;
+    return status == 0 && scan.failures.empty() ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 
 #include "cli/Commands.h"
 #include "cli/InputScan.h"
+#include "cli/FileBatch.h"
 #include "cli/Interrupt.h"
 #include "cli/OrderedRunner.h"
 #include "cli/Progress.h"
@@ -78,14 +79,7 @@ struct ImportJob {
     std::string failure;            // set when the job fails before it starts
 };
 
-struct ImportResult {
-    bool failed = false;
-    bool interrupted = false;
-    std::string message;
-    bool started = false;
-    size_t textures = 0;
-    size_t texturesDone = 0;
-};
+using ImportResult = FileOutcome;
 
 void makeParentFolder(const std::string& path)
 {
@@ -275,41 +269,13 @@ int runImportTree(const ImportCommandOptions& options)
 
     ProgressBar progress(jobs.size(), !options.quiet, true);
     OrderedLog log(progress);
-    std::vector<std::string> failed;
-    size_t reported = 0;
-    bool stopped = false;
-    catchInterrupts();
-    runInOrder<ImportResult>(
-        jobs.size(), options.jobs,
+    const int status = runFileBatch(
+        jobs.size(), options.jobs, options.quiet, "importing", "imported", true, progress, log,
         [&](size_t i) { return importOne(i, jobs[i], options, true, progress, log); },
-        [&](size_t i, const ImportResult& result) {
-            if (result.failed) {
-                failed.push_back(jobs[i].gamePath);
-                log.print(i, "importing file: " + jobs[i].gamePath + " [failed]\n" + result.message + "\n", stdout);
-            } else if (result.interrupted) {
-                stopped = true;
-            } else if (!options.quiet) {
-                log.print(i, "importing file: " + jobs[i].gamePath + " [done]\n", stdout);
-            }
-            log.finish(i);
-            progress.advance(result.started, result.textures, result.texturesDone, !result.interrupted);
-            if (!result.interrupted)
-                ++reported;
-        },
-        interrupted);
-    if (stopped || reported < jobs.size()) {
-        std::fprintf(stderr, "korvel-convert: interrupted: %zu of %zu files not imported\n", jobs.size() - reported,
-                     jobs.size());
-        return interruptedStatus;
-    }
-    if (!failed.empty()) {
-        std::string list = "korvel-convert: " + std::to_string(failed.size()) + " of " + std::to_string(jobs.size()) +
-                           " files failed:\n";
-        for (const std::string& path : failed)
-            list += "  " + path + "\n";
-        progress.print(list, stderr);
-    }
-    return failed.empty() && failures.empty() ? 0 : 1;
+        [&](size_t i) { return jobs[i].gamePath; });
+    if (status == interruptedStatus)
+        return status;
+    return status == 0 && failures.empty() ? 0 : 1;
 }
 
 } // namespace

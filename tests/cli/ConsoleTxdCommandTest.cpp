@@ -93,8 +93,9 @@ TEST(CliConsoleTxd, XboxInfoPreviewAndExport)
             EXPECT_EQ(png.height, t.height);
             // The 32-bit and palette levels are pixels already; DXT1 and
             // R5G6B5 are decoded by the decoder's own rules.
-            if (t.depth >= 8 && t.rasterFormat != 0x0200)
+            if (t.depth >= 8 && t.rasterFormat != 0x0200) {
                 EXPECT_EQ(png.rgba, redFirst(xboxExpectedLevel(t, 0)));
+            }
         }
     }
 }

@@ -278,8 +278,9 @@ TEST(D3dNative, MalformedNativesFailNamingTheFault)
         c.spoil(plan.natives[0]);
         RwTextureDictionarySection dictionary;
         const std::string failure = failureOf([&] { readBytes(d3dTxdBytes(plan), dictionary); });
-        if (*c.message)
+        if (*c.message) {
             EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
+        }
     }
 
     // Palette indices past a PAL4 palette's 32 entries, and rows too short

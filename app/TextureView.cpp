@@ -683,10 +683,14 @@ void TextureView::loadStarted(const wxString& what)
     updateFileControls();
 }
 
-void TextureView::loadFinished()
+std::optional<wxString> TextureView::loadFinished()
 {
-    if (--loadingReplacements == 0)
-        wxEndBusyCursor();
+    if (--loadingReplacements != 0)
+        return std::nullopt;
+    wxEndBusyCursor();
+    std::optional<wxString> save;
+    save.swap(deferredSave);
+    return save;
 }
 
 void TextureView::replaceTexture(size_t index, const wxString& path)
@@ -713,12 +717,10 @@ void TextureView::replaceTexture(size_t index, const wxString& path)
         if (!failure.empty())
             replacement.reset();
         return [this, read, index, replacement, thumbnail, failure] {
-            loadFinished();
             // A save asked for meanwhile waits for the replacements.
-            const bool saveNow = loadingReplacements == 0 && deferredSave.has_value();
-            const wxString savePath = deferredSave.value_or(wxString());
-            if (saveNow)
-                deferredSave.reset();
+            const std::optional<wxString> save = loadFinished();
+            const bool saveNow = save.has_value();
+            const wxString savePath = save.value_or(wxString());
             if (read != contents) {
                 setStatus(failure);
                 return;
@@ -847,11 +849,9 @@ void TextureView::replaceFromFolder(const wxString& folder)
                     thumbnailsMade[i] = thumbnailOf(wxImageOf(found.byIndex[i]->decodeLevel(0)));
         });
         return [this, read, found = std::move(found), thumbnailsMade = std::move(thumbnailsMade), failure, source] {
-            loadFinished();
-            const bool saveNow = loadingReplacements == 0 && deferredSave.has_value();
-            const wxString savePath = deferredSave.value_or(wxString());
-            if (saveNow)
-                deferredSave.reset();
+            const std::optional<wxString> save = loadFinished();
+            const bool saveNow = save.has_value();
+            const wxString savePath = save.value_or(wxString());
             if (read != contents) {
                 setStatus(failure);
                 return;

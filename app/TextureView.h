@@ -129,7 +129,9 @@ private:
     void record(Edit edit);
     void apply(size_t index, std::shared_ptr<const ReplacementTexture> replacement, const wxImage& thumbnail);
     void loadStarted(const wxString& what);
-    void loadFinished();
+    // Ends a load; once none is left, hands over the save that waited for
+    // them (its path, empty for the file itself), if one did.
+    std::optional<wxString> loadFinished();
     void onExportClicked(wxCommandEvent& event);
     void onReplaceClicked(wxCommandEvent& event);
     void onExportAllClicked(wxCommandEvent& event);
